@@ -1,0 +1,70 @@
+// The executable: the game in a window, headless runs for tests and tools, and save inspection.
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "session.h"
+
+namespace {
+
+constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+
+std::string formatFloat(float f) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return std::string(buf, r.ptr);
+}
+
+int dumpPrefs(const app::SessionOptions& options) {
+    auto session = app::Session::open(options);
+    if (!session) return 1;
+    for (const auto& e : session->prefs().entries()) {
+        switch (e.type) {
+            case engine::PreferenceStore::Type::Int:
+                std::printf("%s\tint\t%d\n", e.key.c_str(), e.i);
+                break;
+            case engine::PreferenceStore::Type::Float:
+                std::printf("%s\tfloat\t%s\n", e.key.c_str(), formatFloat(e.f).c_str());
+                break;
+            case engine::PreferenceStore::Type::String:
+                std::printf("%s\tstring\t%s\n", e.key.c_str(), e.s.c_str());
+                break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Stopline - drive the bus, stop right at every stop."};
+    cli.set_version_flag("--version", std::string("stopline ") + STOPLINE_VERSION);
+
+    app::SessionOptions options;
+    bool headless = false;
+    double seconds = -1;
+    cli.add_option("--data-dir", options.dataDir, "Directory of the save and the log (default: $XDG_DATA_HOME/stopline)");
+    cli.add_option("--assets", options.assetsDir, "Directory of the game's assets");
+    cli.add_flag("--headless", headless, "Run without a window, at a fixed frame time, as fast as possible");
+    cli.add_option("--seconds", seconds, "Game seconds to run (default: until the game quits)");
+    cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
+
+    auto* prefsCmd = cli.add_subcommand("prefs", "Inspect the save");
+    auto* dumpCmd = prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
+    dumpCmd->add_option("--data-dir", options.dataDir, "Directory of the save");
+    prefsCmd->require_subcommand(1);
+
+    CLI11_PARSE(cli, argc, argv);
+
+    if (dumpCmd->parsed()) return dumpPrefs(options);
+
+    if (!headless) {
+        std::fprintf(stderr, "stopline: the window is not built yet; running headless (see --headless)\n");
+    }
+    auto session = app::Session::open(options);
+    if (!session) return 1;
+    session->announceScenes();
+    session->runHeadless(seconds, kHeadlessFrameTime);
+    return 0;
+}

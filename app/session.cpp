@@ -1,0 +1,69 @@
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/data/Database.h"
+#include "platform/core/log.h"
+#include "platform/os/os.h"
+
+namespace app {
+
+std::string defaultAssetsDir() {
+    if (const char* env = std::getenv("STOPLINE_ASSETS"); env && *env) return env;
+    return STOPLINE_DEFAULT_ASSETS;
+}
+
+std::unique_ptr<Session> Session::open(const SessionOptions& options) {
+    std::unique_ptr<Session> s(new Session());
+    s->dataDir_ = engine::resolveDataDir(options.dataDir);
+    if (s->dataDir_.empty() || !engine::ensureDirectory(s->dataDir_)) {
+        std::fprintf(stderr, "stopline: cannot use the data directory '%s'\n", s->dataDir_.c_str());
+        return nullptr;
+    }
+    engine::log::openFile(s->dataDir_ + "/stopline.log");
+    auto opened = engine::PreferenceStore::open(s->dataDir_ + "/prefs.db");
+    if (!opened.store) {
+        std::fprintf(stderr, "stopline: cannot open the save: %s\n", opened.error.c_str());
+        return nullptr;
+    }
+    s->prefs_ = std::move(opened.store);
+
+    engine::EngineConfig config;
+    config.assetsDir = options.assetsDir.empty() ? defaultAssetsDir() : options.assetsDir;
+    config.seed = options.seed;
+    s->engine_ = std::make_unique<engine::Engine>(config);
+    s->engine_->setPrefs(s->prefs_.get());
+    if (options.openLinks) s->engine_->setLinks(std::make_unique<engine::SystemLinkOpener>());
+    return s;
+}
+
+Session::~Session() {
+    // Scenes end first (their behaviours may still write), then the store is made durable.
+    engine_.reset();
+    game::Database::DestroyInstance();
+    if (prefs_) prefs_->save();
+    engine::log::closeFile();
+}
+
+void Session::announceScenes() {
+    engine_->onSceneActivated([](engine::Scene& scene) {
+        std::printf("scene %s\n", scene.name().c_str());
+        std::fflush(stdout);
+    });
+}
+
+void Session::runHeadless(double seconds, float frameTime) {
+    engine::Engine& e = *engine_;
+    e.loadScene(0);
+    e.frame(0.0f);  // carries out the load; the first scene is active from the next frame on
+    double start = e.time().timeExact();
+    while (!e.quitRequested()) {
+        if (seconds >= 0 && e.time().timeExact() - start + 1e-9 >= seconds) break;
+        e.frame(frameTime);
+        // A paused game (time scale 0) would never reach the end of a timed run: count real time then.
+        if (seconds >= 0 && e.time().timeScale() == 0.0f && e.time().realtimeExact() >= seconds * 4 + 60) break;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// One run of the game: the data directory, the log file, the preference store and the engine, set up
+// the same way for the window, headless runs and the tools.
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/prefs/preference_store.h"
+
+namespace app {
+
+struct SessionOptions {
+    std::string dataDir;    // empty: the default data directory
+    std::string assetsDir;  // empty: the built-in assets
+    bool openLinks = false; // hand links to the system browser (windowed play) or only log them
+    uint64_t seed = 12345;
+};
+
+class Session {
+public:
+    // Null and a message on standard error when the data directory or the store cannot be used.
+    static std::unique_ptr<Session> open(const SessionOptions& options);
+    ~Session();
+
+    engine::Engine& engine() { return *engine_; }
+    engine::PreferenceStore& prefs() { return *prefs_; }
+    const std::string& dataDir() const { return dataDir_; }
+
+    // Prints "scene NAME" on standard output each time a scene becomes active.
+    void announceScenes();
+    // Loads the scene at list position 0 and runs frames of fixed length until the game clock has
+    // advanced by the given seconds (negative: until the game quits).
+    void runHeadless(double seconds, float frameTime);
+
+private:
+    Session() = default;
+    std::string dataDir_;
+    std::unique_ptr<engine::PreferenceStore> prefs_;
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+std::string defaultAssetsDir();
+
+}  // namespace app

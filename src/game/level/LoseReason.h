@@ -1,0 +1,17 @@
+#pragma once
+// One part of the lose panel: its children show only for the reason this part stands for.
+#include "platform/core/behaviour.h"
+
+namespace game {
+
+class LoseReason : public engine::Behaviour {
+    ENGINE_COMPONENT(LoseReason)
+public:
+    enum class Reason { lose = 0, timesup = 1 };
+
+    Reason reason = Reason::lose;
+
+    void Set(Reason r);
+};
+
+}  // namespace game

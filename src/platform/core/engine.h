@@ -1,0 +1,214 @@
+#pragma once
+// The engine: owns the scenes, runs the frame, schedules calls and tasks, and holds the services
+// (preference store, clock, system information, link opener, input) that behaviours reach through it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/task.h"
+#include "platform/core/time.h"
+
+namespace engine {
+
+class PreferenceStore;
+class LocalClock;
+class LinkOpener;
+struct SystemInfo;
+class Input;
+class SceneLoadOperation;
+class SceneLoader;
+struct SceneBuild;
+
+// A module that runs inside the frame: physics, rendering, audio, input backends.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void onFrameStart() {}             // before anything else in the frame (input)
+    virtual void onFixedStep(float /*dt*/) {}  // after the fixed updates of each physics step
+    virtual void onRender() {}                 // after the late updates
+    virtual void onComponentEnabled(Component&) {}
+    virtual void onComponentDisabled(Component&) {}
+};
+
+struct EngineConfig {
+    std::string assetsDir;    // holds scenes/, prefabs/, ...
+    uint64_t seed = 12345;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine behaviours run in (the most recently created one).
+    static Engine& current();
+    static bool hasCurrent();
+
+    const EngineConfig& config() const { return config_; }
+    Time& time() { return time_; }
+    Random& random() { return random_; }
+
+    // ---- services (owned elsewhere unless noted; may be null until set) ----
+    PreferenceStore* prefs() const { return prefs_; }
+    void setPrefs(PreferenceStore* p) { prefs_ = p; }
+    const LocalClock& clock() const;
+    void setClock(std::unique_ptr<LocalClock> c);
+    const SystemInfo& systemInfo() const;
+    void setSystemInfo(const SystemInfo& s);
+    LinkOpener& links();
+    void setLinks(std::unique_ptr<LinkOpener> l);
+    Input& input();
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    void addSystem(EngineSystem* s);
+    void removeSystem(EngineSystem* s);
+    template <class T>
+    T* system() const {
+        for (auto* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // ---- scenes ----
+    Scene& activeScene() { return *active_; }
+    Scene& persistentScene() { return *persistent_; }
+    SceneLoader& loader() { return *loader_; }
+    // Replaces the active scene at the end of this frame. A scene that fails to load is reported in
+    // the log and the current scene stays.
+    void loadScene(const std::string& name);
+    void loadScene(int buildIndex);
+    // Starts a background load; progress rises while the scene is built over the next frames.
+    std::shared_ptr<SceneLoadOperation> loadSceneAsync(const std::string& name);
+    // Makes a built scene the active one now (tests and the loader use it; normal code asks for a load).
+    void activateScene(std::unique_ptr<Scene> scene);
+    // Called each time a scene becomes active.
+    void onSceneActivated(std::function<void(Scene&)> fn) { sceneActivated_.push_back(std::move(fn)); }
+
+    // ---- objects ----
+    // A new empty object in the active scene (or under parent), awake at once.
+    GameObject* createObject(const std::string& name, GameObject* parent = nullptr);
+    // Hands a detached object tree to the engine under parent (or as a root of the active scene).
+    GameObject* adopt(std::unique_ptr<GameObject> obj, GameObject* parent = nullptr);
+    // A copy of the prefab resource of that name; null (and one log line) when it cannot be built.
+    GameObject* instantiate(const std::string& prefabName, GameObject* parent = nullptr);
+    // Destroyed at the end of the frame; until then the object still reads as present.
+    void destroy(GameObject* obj);
+    void destroy(Component* c);
+
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (Scene* s : {persistent_.get(), active_.get()})
+            for (auto& r : s->roots())
+                if (!r->destroyPending_)
+                    if (auto* t = r->getComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Scene* s : {persistent_.get(), active_.get()})
+            for (auto& r : s->roots())
+                for (auto* t : r->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        return out;
+    }
+    // First active object with that exact name, or null.
+    GameObject* find(const std::string& name) const;
+    GameObject* findWithTag(const std::string& tag) const;
+    std::vector<GameObject*> findObjectsWithTag(const std::string& tag) const;
+
+    // ---- scheduled calls and tasks; they belong to their owner and die with it ----
+    void invoke(Component& owner, const std::string& name, float delay, std::function<void()> fn);
+    void invokeRepeating(Component& owner, const std::string& name, float delay, float rate,
+                         std::function<void()> fn);
+    void cancelInvoke(Component& owner, const std::string& name = "");
+    bool isInvoking(const Component& owner, const std::string& name = "") const;
+    void startTask(Component& owner, Task task);
+    void stopTasks(Component& owner);
+    size_t taskCount(const Component& owner) const;
+
+    // ---- the frame ----
+    // Runs one frame that took dt seconds of unscaled time.
+    void frame(float dt);
+    // Runs frames of fixed length until the given seconds of unscaled time have passed.
+    void runFor(float seconds, float dt);
+
+    // Internal: activation changes of a subtree (called by GameObject and Component).
+    void propagateActive(GameObject& obj, bool active);
+    void componentEnabledChanged(Component& c);
+    // Wakes a tree that has just entered the engine: onCreate and onEnable for its active parts.
+    void awaken(GameObject& obj);
+
+private:
+    struct Scheduled {
+        Component* owner;
+        std::weak_ptr<const void> alive;
+        std::string name;
+        double due;
+        double interval;  // 0: once
+        std::function<void()> fn;
+        uint64_t order;
+        bool cancelled = false;
+    };
+    struct RunningTask {
+        Component* owner;
+        std::weak_ptr<const void> alive;
+        Task task;
+        bool stopped = false;
+    };
+
+    void runStarts();
+    void fixedStep();
+    void runScheduled();
+    void runTasks();
+    void sweepTasks();
+    void endOfFrame();
+    void destroyNow(GameObject& obj);
+    void destroyNow(Component& c);
+    void tearDown(GameObject& obj);
+    void addLive(Component& c);
+    void removeLive(Component& c);
+    void switchTo(std::unique_ptr<Scene> scene);
+    void forgetOwner(Component& c);
+
+    EngineConfig config_;
+    Time time_;
+    Random random_;
+    PreferenceStore* prefs_ = nullptr;
+    std::unique_ptr<LocalClock> clock_;
+    std::unique_ptr<SystemInfo> systemInfo_;
+    std::unique_ptr<LinkOpener> links_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<SceneLoader> loader_;
+    bool quitRequested_ = false;
+    std::vector<EngineSystem*> systems_;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::vector<std::function<void(Scene&)>> sceneActivated_;
+    // Scene switch requested for the end of the frame.
+    std::unique_ptr<Scene> pendingScene_;
+    std::string pendingSceneName_;
+    int pendingSceneIndex_ = -1;
+    bool pendingSceneRequested_ = false;
+    std::vector<std::shared_ptr<SceneLoadOperation>> asyncLoads_;
+
+    std::vector<Component*> live_;  // enabled components of active objects, in the order they were enabled
+    bool liveHoles_ = false;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<GameObject*> destroyObjects_;
+    std::vector<Component*> destroyComponents_;
+    std::vector<Scheduled> scheduled_;
+    uint64_t scheduleOrder_ = 0;
+    std::vector<std::unique_ptr<RunningTask>> tasks_;
+};
+
+// The engine an object belongs to, for code that has none at hand.
+inline Engine& currentEngine() { return Engine::current(); }
+
+}  // namespace engine

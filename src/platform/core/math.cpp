@@ -1,0 +1,48 @@
+#include "platform/core/math.h"
+
+namespace engine {
+
+Quat Quat::axisAngle(Vec3 axis, float degrees) {
+    Vec3 n = axis.normalized();
+    float h = degrees * kDegToRad * 0.5f;
+    float s = std::sin(h);
+    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+}
+
+Quat Quat::operator*(const Quat& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+Quat Quat::fromEuler(Vec3 d) {
+    // Applied to a vector: first Z, then X, then Y.
+    return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z);
+}
+
+Vec3 Quat::rotate(Vec3 v) const {
+    Vec3 u{x, y, z};
+    Vec3 t = u.cross(v) * 2.0f;
+    return v + t * w + u.cross(t);
+}
+
+Vec3 Quat::toEuler() const {
+    // Inverse of fromEuler (Y * X * Z order).
+    float sinX = 2.0f * (w * x - y * z);
+    sinX = std::clamp(sinX, -1.0f, 1.0f);
+    float ex = std::asin(sinX);
+    float ey, ez;
+    if (std::fabs(sinX) < 0.9999f) {
+        ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
+        ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
+    } else {
+        ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
+        ez = 0.0f;
+    }
+    auto wrap = [](float deg) {
+        float r = std::fmod(deg, 360.0f);
+        return r < 0 ? r + 360.0f : r;
+    };
+    return {wrap(ex * kRadToDeg), wrap(ey * kRadToDeg), wrap(ez * kRadToDeg)};
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// Component types register their fields and handler methods once, by name; the scene loader sets
+// fields from scene data through this table and scene events call handler methods through it.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/object.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+class LoadContext;
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;  // for messages: "int", "float", "object reference", ...
+    // Sets the field from a JSON value; returns an empty string or the reason the value was refused.
+    std::function<std::string(Component&, const Json&, LoadContext&)> set;
+    // Reads the field back as JSON (references as paths are not read back: null).
+    std::function<Json(const Component&)> get;
+};
+
+// The argument of a handler call bound in scene data: none, an integer, a float, a text or a bool.
+struct EventArg {
+    enum class Kind { None, Int, Float, String, Bool } kind = Kind::None;
+    int i = 0;
+    float f = 0;
+    std::string s;
+    bool b = false;
+};
+
+struct MethodInfo {
+    std::string name;
+    EventArg::Kind arg = EventArg::Kind::None;
+    std::function<void(Component&, const EventArg&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::string baseName;  // registered base whose fields and methods are inherited; may be empty
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;  // null for abstract types
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    const FieldInfo* field(const std::string& n) const;
+    const MethodInfo* method(const std::string& n) const;
+    const TypeInfo* base() const;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& instance();
+    TypeInfo& add(TypeInfo info);
+    const TypeInfo* find(const std::string& name) const;
+    const TypeInfo* find(std::type_index t) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
+    std::map<std::type_index, TypeInfo*> byType_;
+};
+
+// Looks a registered type up by its C++ type; aborts with a clear message if the type was never
+// registered (a programming error, found by the first test that touches the type).
+const TypeInfo& typeInfoOf(std::type_index t);
+
+}  // namespace engine
+
+// Declares the registered type of a component class. Put inside the class body.
+#define ENGINE_COMPONENT(Class)                                                             \
+public:                                                                                     \
+    static const ::engine::TypeInfo& staticType() { return ::engine::typeInfoOf(typeid(Class)); } \
+    const ::engine::TypeInfo& typeInfo() const override { return staticType(); }           \
+                                                                                            \
+private:

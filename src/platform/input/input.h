@@ -1,0 +1,54 @@
+#pragma once
+// Input state for one frame: keys, the pointer (mouse or first touch) and named axes. A window backend
+// or a headless script fills it at the start of each frame; behaviours only read it.
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/core/math.h"
+
+namespace engine {
+
+enum class Key : int {
+    Up, Down, Left, Right, W, A, S, D, Space, H, Escape, Return, F11, C, R, P, M,
+    Count
+};
+
+class Input {
+public:
+    bool getKey(Key k) const { return held_[idx(k)]; }
+    bool getKeyDown(Key k) const { return pressed_[idx(k)]; }
+    bool getKeyUp(Key k) const { return released_[idx(k)]; }
+    void setKey(Key k, bool down);
+
+    // Pointer in screen pixels, origin top-left.
+    Vec2 pointerPosition() const { return pointer_; }
+    bool pointerHeld() const { return pointerHeld_; }
+    bool pointerPressed() const { return pointerPressed_; }
+    bool pointerReleased() const { return pointerReleased_; }
+    void setPointer(Vec2 pos) { pointer_ = pos; }
+    void setPointerButton(bool down);
+
+    // Named axes ("Horizontal", "Vertical", "Mouse X", "Mouse Y", ...); absent axes read 0.
+    float getAxis(const std::string& name) const;
+    void setAxis(const std::string& name, float v) { axes_[name] = v; }
+
+    // A headless run's script: called at the start of each frame with the game clock.
+    void setScript(std::function<void(Input&, float)> script) { script_ = std::move(script); }
+    bool hasScript() const { return bool(script_); }
+
+    // Clears the edges of the last frame and runs the script; the engine calls it at the frame start.
+    void beginFrame(float gameTime);
+
+private:
+    static size_t idx(Key k) { return static_cast<size_t>(k); }
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> held_{}, pressed_{}, released_{};
+    Vec2 pointer_{};
+    bool pointerHeld_ = false, pointerPressed_ = false, pointerReleased_ = false;
+    std::map<std::string, float> axes_;
+    std::function<void(Input&, float)> script_;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#include "platform/render/png_writer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstring>
+
+namespace engine {
+
+bool writePng(const std::string& path, const ImageRgba& image, std::string* error) {
+    if (image.empty() || image.pixels.size() < size_t(image.width) * image.height * 4) {
+        if (error) *error = "no pixels to write";
+        return false;
+    }
+    // The surface only borrows the pixels; RGBA32 means the bytes R, G, B, A in memory on any endianness.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.pixels.data()), image.width,
+                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        if (error) *error = "cannot write '" + path + "': " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+ImageRgba readImageFile(const std::string& path, std::string* error) {
+    ImageRgba out;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        if (error) *error = "cannot read '" + path + "': " + IMG_GetError();
+        return out;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        if (error) *error = SDL_GetError();
+        return out;
+    }
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.pixels.resize(size_t(out.width) * out.height * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.pixels[size_t(y) * out.width * 4], static_cast<uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
+                    size_t(out.width) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+}  // namespace engine

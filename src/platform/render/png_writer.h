@@ -1,0 +1,14 @@
+#pragma once
+// Saves an RGBA image as a PNG file (screenshots, texture previews).
+#include <string>
+
+#include "platform/render/textures.h"
+
+namespace engine {
+
+// Rows of `image` run top to bottom. On failure returns false and, when asked, the reason.
+bool writePng(const std::string& path, const ImageRgba& image, std::string* error = nullptr);
+// Reads a PNG (or any format SDL_image knows) into straight RGBA; an empty image on failure.
+ImageRgba readImageFile(const std::string& path, std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// Textures made in code for the names that materials use ("asphalt", "grass", "brick", ...), so that the
+// game needs no image files for its surfaces. Backend-neutral: the renderer uploads the pixels once.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Straight RGBA, 8 bits a channel, rows top to bottom.
+struct ImageRgba {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// How a surface texture lies on a mesh.
+enum class TextureMapping {
+    Tiled,      // repeats every `tileMetres` metres of the surface, whatever the object's size
+    Stretched,  // covers each face of the mesh once (liveries on a bus body)
+};
+
+struct ProceduralTexture {
+    ImageRgba image;
+    TextureMapping mapping = TextureMapping::Tiled;
+    float tileMetres = 4.0f;
+};
+
+// False for names we have no generator for; such materials are drawn in their plain colour.
+bool hasProceduralTexture(const std::string& name);
+// The texture of that name; an empty image for an unknown name. The same name always gives the same
+// pixels (the noise is seeded from the name, not from the game's random numbers).
+ProceduralTexture makeProceduralTexture(const std::string& name);
+// Every name the generator knows, for tools and tests.
+const std::vector<std::string>& proceduralTextureNames();
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+#include "platform/render/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+
+namespace engine {
+
+namespace {
+
+SDL_Window* sdl(void* w) { return static_cast<SDL_Window*>(w); }
+
+bool mapKey(SDL_Scancode sc, Key& out) {
+    switch (sc) {
+        case SDL_SCANCODE_UP: out = Key::Up; return true;
+        case SDL_SCANCODE_DOWN: out = Key::Down; return true;
+        case SDL_SCANCODE_LEFT: out = Key::Left; return true;
+        case SDL_SCANCODE_RIGHT: out = Key::Right; return true;
+        case SDL_SCANCODE_W: out = Key::W; return true;
+        case SDL_SCANCODE_A: out = Key::A; return true;
+        case SDL_SCANCODE_S: out = Key::S; return true;
+        case SDL_SCANCODE_D: out = Key::D; return true;
+        case SDL_SCANCODE_SPACE: out = Key::Space; return true;
+        case SDL_SCANCODE_H: out = Key::H; return true;
+        case SDL_SCANCODE_ESCAPE: out = Key::Escape; return true;
+        case SDL_SCANCODE_RETURN: out = Key::Return; return true;
+        case SDL_SCANCODE_KP_ENTER: out = Key::Return; return true;
+        case SDL_SCANCODE_F11: out = Key::F11; return true;
+        case SDL_SCANCODE_C: out = Key::C; return true;
+        case SDL_SCANCODE_R: out = Key::R; return true;
+        case SDL_SCANCODE_P: out = Key::P; return true;
+        case SDL_SCANCODE_M: out = Key::M; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::unique_ptr<Window>();
+    };
+    if (options.offscreen) {
+        // Overrides SDL_VIDEODRIVER from the environment: an offscreen run must never open a real window.
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            const char* current = SDL_GetCurrentVideoDriver();
+            if (!current || std::strcmp(current, "offscreen") != 0)
+                return fail("the video system already runs on another driver");
+        }
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->forcedDriver_ = options.offscreen;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("cannot start the video system: ") + SDL_GetError());
+    w->videoStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    w->driver_ = driver ? driver : "";
+    w->offscreen_ = w->driver_ == "offscreen" || w->driver_ == "dummy";
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable && !w->offscreen_) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen && !w->offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       options.width, options.height, flags);
+    if (!win) {
+        return fail(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    w->window_ = win;
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    if (!ctx) {
+        // The window and the video system close with `w`.
+        return fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+    }
+    w->context_ = ctx;
+    w->fullscreen_ = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    w->setVsync(options.vsync);
+    w->refreshSize();
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(sdl(window_));
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (forcedDriver_) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
+void Window::refreshSize() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdl(window_), &w, &h);
+    if (w != width_ || h != height_) {
+        width_ = w;
+        height_ = h;
+        ++sizeVersion_;
+    }
+}
+
+void Window::setVsync(bool on) {
+    if (!on) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    // Adaptive sync first; plain vsync where the driver has no late swap tearing.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+}
+
+void Window::setFullscreen(bool on) {
+    if (offscreen_ || on == fullscreen_) return;
+    if (SDL_SetWindowFullscreen(sdl(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::warn("cannot switch fullscreen: ", SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+    refreshSize();
+}
+
+void Window::swap() { SDL_GL_SwapWindow(sdl(window_)); }
+
+void Window::pumpEvents(Input* input) {
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(sdl(window_), &winW, &winH);
+    // Pointer positions come in window units; the interface works in drawable pixels.
+    float sx = winW > 0 ? float(width_) / float(winW) : 1.0f;
+    float sy = winH > 0 ? float(height_) / float(winH) : 1.0f;
+    mouseDx_ = mouseDy_ = 0;
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: closeRequested_ = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    refreshSize();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                Key k;
+                if (input && !e.key.repeat && mapKey(e.key.keysym.scancode, k))
+                    input->setKey(k, e.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (input) input->setPointer({float(e.motion.x) * sx, float(e.motion.y) * sy});
+                mouseDx_ += float(e.motion.xrel);
+                mouseDy_ -= float(e.motion.yrel);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !input) break;
+                input->setPointer({float(e.button.x) * sx, float(e.button.y) * sy});
+                input->setPointerButton(e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+                // The first finger drives the pointer; touch coordinates are 0..1 of the window.
+                if (!input || e.tfinger.fingerId != 0) break;
+                input->setPointer({e.tfinger.x * float(width_), e.tfinger.y * float(height_)});
+                if (e.type != SDL_FINGERMOTION) input->setPointerButton(e.type == SDL_FINGERDOWN);
+                break;
+            default: break;
+        }
+    }
+    refreshSize();
+    if (input) {
+        auto axis = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
+            float v = 0;
+            if (input->getKey(pos1) || input->getKey(pos2)) v += 1;
+            if (input->getKey(neg1) || input->getKey(neg2)) v -= 1;
+            return v;
+        };
+        input->setAxis("Horizontal", axis(Key::Left, Key::A, Key::Right, Key::D));
+        input->setAxis("Vertical", axis(Key::Down, Key::S, Key::Up, Key::W));
+        input->setAxis("Mouse X", mouseDx_ * 0.1f);
+        input->setAxis("Mouse Y", mouseDy_ * 0.1f);
+    }
+}
+
+WindowEvents::WindowEvents(Engine& engine, Window& window) : engine_(engine), window_(window) {
+    engine_.addSystem(this);
+}
+
+WindowEvents::~WindowEvents() { engine_.removeSystem(this); }
+
+void WindowEvents::onFrameStart() {
+    Input& input = engine_.input();
+    // A scripted run owns its input; the window then only reports size changes and closing.
+    window_.pumpEvents(input.hasScript() ? nullptr : &input);
+    if (input.getKeyDown(Key::F11)) window_.setFullscreen(!window_.fullscreen());
+    if (window_.closeRequested()) engine_.quit();
+}
+
+}  // namespace engine

@@ -1,0 +1,245 @@
+// The player database, the preference arrays and the content catalogue.
+#include <gtest/gtest.h>
+
+#include "game/data/Database.h"
+#include "game/data/GameConfigs.h"
+#include "game/data/LODMaterial.h"
+#include "game/data/PreferenceArray.h"
+#include "game_fixture.h"
+#include "platform/render/camera.h"
+#include "platform/render/lens_dirt.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/quality.h"
+
+using game::Database;
+using game::GameConfigs;
+using game::PreferenceArray;
+
+namespace {
+
+class DatabaseTest : public testing_support::GameTest {};
+
+TEST_F(DatabaseTest, FirstLaunchWritesEveryDefaultOnce) {
+    Database& db = Database::Instance();
+    struct IntKey {
+        const char* key;
+        int value;
+    };
+    const int today = engine::dayNumber(testing_support::kToday);
+    const IntKey ints[] = {
+        {"DatabaseCreated", 1}, {"Gold", 2000}, {"Pearl", 10}, {"GoldRate", 1}, {"PearlRate", 1},
+        {"LifeRate", 1}, {"CurrentBus", 0}, {"CurrentBusMaterialIsTexture", 0}, {"CurrentBusMaterialIndex", 0},
+        {"fg_facebook", 0}, {"fg_twitter", 0}, {"fg_youtube", 0}, {"fg_vote", 0}, {"fg_anotherGame", 0},
+        {"ADSEnabled", 1}, {"QualityLevel", 2}, {"Mute", 1}, {"Lang", 0}, {"ControllerType", 2},
+        {"Sensor", 1}, {"first", 1}, {"DailyRewardDay", today},
+        {"Busses_count", 2}, {"Levels_count", 1}, {"FreeMaps_count", 0}};
+    for (const auto& k : ints) {
+        EXPECT_TRUE(store->hasKey(k.key)) << k.key;
+        EXPECT_EQ(store->getInt(k.key, -999), k.value) << k.key;
+    }
+    EXPECT_EQ(store->getString("Busses_0"), "golf");
+    EXPECT_EQ(store->getString("Busses_1"), "subaru");
+    EXPECT_EQ(store->getString("Levels_0"), "FunMap1");
+    EXPECT_EQ(store->getString("Version"), "9.8.7");
+    EXPECT_FALSE(store->hasKey("DailyRewardGiven"));
+    for (size_t bus = 0; bus < GameConfigs::Busses.size(); ++bus) {
+        EXPECT_EQ(store->getInt("BusMaterial" + std::to_string(bus) + "-0-0"), 1) << bus;
+        EXPECT_TRUE(db.IsBusMaterialInInventory(int(bus), false, 0));
+    }
+    EXPECT_FALSE(store->hasKey("BusMaterial10-0-0"));
+    EXPECT_EQ(engine::QualitySettings::level(), 2);
+
+    // A later launch writes nothing: values changed since stay as they are.
+    db.Gold(5);
+    db.Levels({"FunMap1", "2"});
+    size_t keys = store->entries().size();
+    restart();
+    Database& again = Database::Instance();
+    EXPECT_EQ(again.Gold(), 5);
+    EXPECT_EQ(again.Levels().size(), 2u);
+    EXPECT_EQ(store->entries().size(), keys);
+}
+
+TEST_F(DatabaseTest, ListsAppendOnceAndReadByCount) {
+    Database& db = Database::Instance();
+    EXPECT_TRUE(db.addLevel("5"));
+    EXPECT_EQ(store->getInt("Levels_count"), 2);
+    EXPECT_EQ(store->getString("Levels_1"), "5");
+    EXPECT_FALSE(db.addLevel("5"));
+    EXPECT_EQ(store->getInt("Levels_count"), 2);
+    EXPECT_TRUE(db.CheckLevel("5"));
+    EXPECT_FALSE(db.CheckLevel("05"));  // exact comparison
+
+    EXPECT_TRUE(db.CheckBus("golf"));
+    EXPECT_FALSE(db.CheckBus("Golf"));
+    EXPECT_TRUE(db.addBus("mustang"));
+    EXPECT_FALSE(db.addBus("mustang"));
+    EXPECT_EQ(db.Busses(), (std::vector<std::string>{"golf", "subaru", "mustang"}));
+
+    // A reset shortens the list; the stale element keys stay in the store but are not read.
+    db.Levels({"FunMap1", "1", "2", "3", "4", "5", "6", "7"});
+    db.Reset();
+    EXPECT_EQ(store->getString("Levels_7"), "7");
+    EXPECT_FALSE(db.CheckLevel("7"));
+    EXPECT_TRUE(db.CheckLevel("FunMap1"));
+}
+
+TEST_F(DatabaseTest, ResetKeepsBoughtPaintAndOtherKeys) {
+    Database& db = Database::Instance();
+    db.BuyBusMaterial(3, true, 2);
+    EXPECT_EQ(store->getInt("BusMaterial3-1-2"), 1);
+    EXPECT_TRUE(db.IsBusMaterialInInventory(3, true, 2));
+    EXPECT_FALSE(db.IsBusMaterialInInventory(3, false, 2));
+    db.DailyRewardGiven(3);
+    store->setInt("PolicyAgreed", 1);
+    db.Gold(123456);
+    db.Reset();
+    EXPECT_EQ(db.Gold(), 2000);
+    EXPECT_TRUE(db.IsBusMaterialInInventory(3, true, 2));
+    EXPECT_EQ(db.DailyRewardGiven(), 3);
+    EXPECT_EQ(store->getInt("PolicyAgreed"), 1);
+}
+
+TEST_F(DatabaseTest, BoolsReadNonZeroAsTrue) {
+    Database& db = Database::Instance();
+    store->setInt("Sensor", 5);
+    EXPECT_TRUE(db.Sensor());
+    store->setInt("Sensor", 0);
+    EXPECT_FALSE(db.Sensor());
+    store->deleteKey("Mute");
+    EXPECT_FALSE(db.Mute());
+    db.fg_vote(true);
+    EXPECT_EQ(store->getInt("fg_vote"), 1);
+}
+
+TEST_F(DatabaseTest, FreeMapsNeedTheirGateLevelAndTheFullPrice) {
+    // The shipped catalogue sells no separate free maps; stand one up for the test.
+    struct Restore {
+        ~Restore() {
+            GameConfigs::FreeMaps.clear();
+            GameConfigs::FreeMapOpenLevel.clear();
+            GameConfigs::FreeMapPrices.clear();
+            GameConfigs::FreeMapScenes.clear();
+        }
+    } restore;
+    GameConfigs::FreeMaps = {"Harbour"};
+    GameConfigs::FreeMapOpenLevel = {"3"};
+    GameConfigs::FreeMapPrices = {500};
+    Database& db = Database::Instance();
+
+    db.Gold(10000);
+    EXPECT_FALSE(db.CheckFreeMap("Harbour"));  // gate level still locked
+    EXPECT_FALSE(db.addFreeMap("Harbour"));
+    EXPECT_EQ(db.Gold(), 10000);
+
+    db.addLevel("3");
+    EXPECT_TRUE(db.CheckFreeMap("Harbour"));
+    db.Gold(499);
+    EXPECT_FALSE(db.addFreeMap("Harbour"));
+    EXPECT_EQ(db.Gold(), 499);
+    EXPECT_TRUE(db.FreeMaps().empty());
+
+    db.Gold(500);
+    EXPECT_TRUE(db.addFreeMap("Harbour"));
+    EXPECT_EQ(db.Gold(), 0);
+    EXPECT_TRUE(db.CheckHadFreeMap("Harbour"));
+
+    EXPECT_FALSE(db.CheckFreeMap("Atlantis"));
+    EXPECT_FALSE(db.addFreeMap("Atlantis"));
+}
+
+TEST_F(DatabaseTest, QualityLevelSwitchesLensDirtAndLodMaterials) {
+    engine::GameObject* cam = eng->createObject("Camera");
+    cam->addComponent<engine::Camera>();
+    auto* dirt = cam->addComponent<engine::LensDirt>();
+    engine::GameObject* mesh = eng->createObject("Mesh");
+    auto* renderer = mesh->addComponent<engine::MeshRenderer>();
+    auto* lod = mesh->addComponent<game::LODMaterial>();
+    lod->low.name = "cheap";
+    lod->high.name = "rich";
+    Database& db = Database::Instance();  // first run: quality 2 through the setter
+
+    struct Case {
+        int level;
+        bool dirt;
+        const char* material;
+    };
+    for (const Case& c : {Case{5, true, "rich"}, Case{1, false, "cheap"}, Case{2, false, "rich"},
+                          Case{0, false, "cheap"}, Case{5, true, "rich"}, Case{4, false, "rich"}}) {
+        db.QualityLevel(c.level);
+        EXPECT_EQ(store->getInt("QualityLevel"), c.level);
+        EXPECT_EQ(engine::QualitySettings::level(), c.level);
+        EXPECT_EQ(dirt->enabled(), c.dirt) << c.level;
+        EXPECT_EQ(renderer->material().name, c.material) << c.level;
+    }
+}
+
+TEST_F(DatabaseTest, LodMaterialWaitsForTheDatabase) {
+    engine::GameObject* mesh = eng->createObject("Mesh");
+    auto* renderer = mesh->addComponent<engine::MeshRenderer>();
+    renderer->setMaterial(engine::Material{"untouched", engine::Color::white(), ""});
+    auto* lod = mesh->addComponent<game::LODMaterial>();
+    lod->low.name = "cheap";
+    lod->high.name = "rich";
+    lod->Check();  // no database yet: retries in five seconds
+    EXPECT_EQ(renderer->material().name, "untouched");
+    Database::Instance().QualityLevel(1);  // LOD objects follow the setter at once
+    EXPECT_EQ(renderer->material().name, "cheap");
+    store->setInt("QualityLevel", 3);
+    frames(5 * 60 + 5);
+    EXPECT_EQ(renderer->material().name, "rich");  // the retry ran and read the stored level
+}
+
+TEST_F(DatabaseTest, PreferenceArraysLayOutCountAndElements) {
+    PreferenceArray::SetFloat("F", {1.5f, -0.25f});
+    PreferenceArray::SetInt("I", {3, 1, 4});
+    PreferenceArray::SetString("S", {"a", "", "c"});
+    EXPECT_EQ(store->getInt("F_count"), 2);
+    EXPECT_EQ(store->getFloat("F_1"), -0.25f);
+    EXPECT_EQ(PreferenceArray::GetFloat("F"), (std::vector<float>{1.5f, -0.25f}));
+    EXPECT_EQ(PreferenceArray::GetInt("I"), (std::vector<int>{3, 1, 4}));
+    EXPECT_EQ(PreferenceArray::GetString("S"), (std::vector<std::string>{"a", "", "c"}));
+    EXPECT_TRUE(PreferenceArray::GetString("Nothing").empty());
+    // A count larger than the stored elements reads the missing ones as empty values.
+    store->setInt("I_count", 5);
+    EXPECT_EQ(PreferenceArray::GetInt("I"), (std::vector<int>{3, 1, 4, 0, 0}));
+    PreferenceArray::SetInt("I", {});
+    EXPECT_TRUE(PreferenceArray::GetInt("I").empty());
+}
+
+TEST(GameConfigsTest, LookupsAreExactAndAnswerMinusOne) {
+    struct Case {
+        int (*lookup)(const std::string&);
+        const char* name;
+        int expected;
+    };
+    const Case cases[] = {
+        {&GameConfigs::GetLevelID, "1", 0},         {&GameConfigs::GetLevelID, "70", 69},
+        {&GameConfigs::GetLevelID, "FunMap1", 70},  {&GameConfigs::GetLevelID, "FunMap20", 89},
+        {&GameConfigs::GetLevelID, "71", -1},       {&GameConfigs::GetLevelID, "", -1},
+        {&GameConfigs::GetLevelID, "funmap1", -1},  {&GameConfigs::GetBusID, "mustang", 9},
+        {&GameConfigs::GetBusID, "golf", 0},        {&GameConfigs::GetBusID, "Golf", -1},
+        {&GameConfigs::GetBusID, "audi sedan", 2},  {&GameConfigs::GetFreeMapID, "FunMap1", -1},
+        {&GameConfigs::GetFreeMapID, "", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.lookup(c.name), c.expected) << c.name;
+}
+
+TEST(GameConfigsTest, TablesHaveTheirShippedShape) {
+    EXPECT_EQ(GameConfigs::Busses.size(), 10u);
+    EXPECT_EQ(GameConfigs::BusPrices.size(), 20u);
+    EXPECT_EQ(GameConfigs::BusPearlPrices.size(), 21u);
+    EXPECT_EQ(GameConfigs::Levels.size(), 90u);
+    EXPECT_EQ(GameConfigs::LevelReward.size(), 70u);
+    EXPECT_EQ(GameConfigs::LevelReward[0], 1000);
+    EXPECT_EQ(GameConfigs::LevelReward[45], 19200);
+    EXPECT_EQ(GameConfigs::LevelReward[46], 19100);
+    EXPECT_EQ(GameConfigs::LevelReward[69], 30000);
+    EXPECT_EQ(GameConfigs::BusPrices[9], 160000);
+    EXPECT_EQ(GameConfigs::BusPearlPrices[5], 250);
+    EXPECT_EQ(GameConfigs::BusPearlPrices[19], 650);
+    EXPECT_EQ(GameConfigs::MainMenuScene, "0-MENU");
+    EXPECT_TRUE(GameConfigs::Scenes.empty());
+}
+
+}  // namespace
