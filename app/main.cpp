@@ -3,7 +3,12 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
+#include <algorithm>
 
+#include "game/data/GameConfigs.h"
+
+#include "level_runs.h"
 #include "session.h"
 
 namespace {
@@ -16,7 +21,8 @@ std::string formatFloat(float f) {
     return std::string(buf, r.ptr);
 }
 
-int dumpPrefs(const app::SessionOptions& options) {
+int dumpPrefs(app::SessionOptions options) {
+    options.startGame = false;
     auto session = app::Session::open(options);
     if (!session) return 1;
     for (const auto& e : session->prefs().entries()) {
@@ -49,6 +55,14 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", headless, "Run without a window, at a fixed frame time, as fast as possible");
     cli.add_option("--seconds", seconds, "Game seconds to run (default: until the game quits)");
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    std::string level;
+    bool autopilot = false;
+    bool validate = false;
+    int jobs = 0;
+    cli.add_option("--level", level, "Open this level (a mission number or FunMap1..FunMap20) instead of the menu");
+    cli.add_flag("--autopilot", autopilot, "Let the autopilot drive the level (with --level)");
+    cli.add_flag("--validate-levels", validate, "Play every mission with the autopilot; exit 1 unless all are won");
+    cli.add_option("--jobs", jobs, "Missions validated at once (default: the number of cores)");
 
     auto* prefsCmd = cli.add_subcommand("prefs", "Inspect the save");
     auto* dumpCmd = prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
@@ -58,6 +72,28 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (dumpCmd->parsed()) return dumpPrefs(options);
+
+    if (validate) {
+        if (jobs <= 0) jobs = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        int won = app::validateLevels(options, kHeadlessFrameTime, jobs);
+        return won == 70 ? 0 : 1;
+    }
+    if (!level.empty()) {
+        if (game::GameConfigs::GetLevelID(level) < 0) {
+            std::fprintf(stderr, "stopline: unknown level '%s' (missions 1..70, FunMap1..FunMap20)\n", level.c_str());
+            return 2;
+        }
+        auto session = app::Session::open(options);
+        if (!session) return 1;
+        session->announceScenes();
+        auto r = app::runLevel(*session, level, autopilot, seconds, kHeadlessFrameTime);
+        if (!r.error.empty()) {
+            std::fprintf(stderr, "stopline: %s\n", r.error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", app::describe(r, level).c_str());
+        return 0;
+    }
 
     if (!headless) {
         std::fprintf(stderr, "stopline: the window is not built yet; running headless (see --headless)\n");

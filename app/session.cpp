@@ -35,11 +35,19 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options) {
     s->engine_ = std::make_unique<engine::Engine>(config);
     s->engine_->setPrefs(s->prefs_.get());
     if (options.openLinks) s->engine_->setLinks(std::make_unique<engine::SystemLinkOpener>());
+    s->physics_ = std::make_unique<engine::PhysicsWorld>(*s->engine_);
+    s->ui_ = std::make_unique<engine::UiSystem>(*s->engine_, engine::Vec2{1280, 720});
+    s->engine_->addSystem(s->ui_.get());
+    // The player database comes into being at launch, so that a first run writes its defaults at once.
+    if (options.startGame) game::Database::Instance();
     return s;
 }
 
 Session::~Session() {
-    // Scenes end first (their behaviours may still write), then the store is made durable.
+    // The systems go before their engine, then the scenes end (their behaviours may still write),
+    // then the store is made durable.
+    ui_.reset();
+    physics_.reset();
     engine_.reset();
     game::Database::DestroyInstance();
     if (prefs_) prefs_->save();

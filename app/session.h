@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/ui/ui_system.h"
 
 namespace app {
 
@@ -14,6 +16,7 @@ struct SessionOptions {
     std::string assetsDir;  // empty: the built-in assets
     bool openLinks = false; // hand links to the system browser (windowed play) or only log them
     uint64_t seed = 12345;
+    bool startGame = true;  // false: only open the save (inspection tools), write nothing
 };
 
 class Session {
@@ -24,6 +27,7 @@ public:
 
     engine::Engine& engine() { return *engine_; }
     engine::PreferenceStore& prefs() { return *prefs_; }
+    engine::UiSystem& ui() { return *ui_; }
     const std::string& dataDir() const { return dataDir_; }
 
     // Prints "scene NAME" on standard output each time a scene becomes active.
@@ -37,6 +41,8 @@ private:
     std::string dataDir_;
     std::unique_ptr<engine::PreferenceStore> prefs_;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::PhysicsWorld> physics_;
+    std::unique_ptr<engine::UiSystem> ui_;
 };
 
 std::string defaultAssetsDir();

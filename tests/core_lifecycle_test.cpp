@@ -30,7 +30,7 @@ Lines gLog;
 // Appends "object:hook" for every hook; the callbacks let a test act from inside a frame.
 class TestRecorder : public engine::Behaviour {
     ENGINE_COMPONENT(TestRecorder)
-public:
+  public:
     std::function<void()> duringUpdate;
     std::function<void()> duringLateUpdate;
 
@@ -49,7 +49,7 @@ public:
     void onFixedUpdate() override { note("onFixedUpdate"); }
     void onDestroy() override { note("onDestroy"); }
 
-private:
+  private:
     void note(const char* hook) { gLog.push_back(gameObject().name + ":" + hook); }
 };
 ENGINE_REGISTER(TestRecorder, "TestRecorder", "") {}
@@ -57,7 +57,7 @@ ENGINE_REGISTER(TestRecorder, "TestRecorder", "") {}
 // Counts physics steps and remembers the step length seen inside them.
 class TestStepCounter : public engine::Behaviour {
     ENGINE_COMPONENT(TestStepCounter)
-public:
+  public:
     int steps = 0;
     float stepDelta = 0;
     void onFixedUpdate() override {
@@ -69,13 +69,15 @@ ENGINE_REGISTER(TestStepCounter, "TestStepCounter", "") {}
 
 class TestMarker : public engine::Behaviour {
     ENGINE_COMPONENT(TestMarker)
-public:
+  public:
     int id = 0;
 };
-ENGINE_REGISTER(TestMarker, "TestMarker", "") { t.field("id", &TestMarker::id); }
+ENGINE_REGISTER(TestMarker, "TestMarker", "") {
+    t.field("id", &TestMarker::id);
+}
 
 class CoreEngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gLog.clear();
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{assetsDir(), 1});
@@ -126,7 +128,8 @@ TEST_F(CoreLifecycle, StartComesBeforeTheFixedUpdatesOfTheFirstFrame) {
     make("A");
     take();
     eng->frame(0.05f);
-    EXPECT_EQ(take(), (Lines{"A:onStart", "A:onFixedUpdate", "A:onFixedUpdate", "A:onUpdate", "A:onLateUpdate"}));
+    EXPECT_EQ(take(),
+              (Lines{"A:onStart", "A:onFixedUpdate", "A:onFixedUpdate", "A:onUpdate", "A:onLateUpdate"}));
 }
 
 TEST_F(CoreLifecycle, AllFrameUpdatesRunBeforeAnyLateUpdate) {
@@ -145,8 +148,9 @@ TEST_F(CoreLifecycle, AllFrameUpdatesRunBeforeAnyLateUpdate) {
     EXPECT_EQ(take(), (Lines{"A:onFixedUpdate", "B:onFixedUpdate", "A:onUpdate", "C:onCreate", "C:onEnable",
                              "B:onUpdate", "A:onLateUpdate", "B:onLateUpdate"}));
     eng->frame(kSixtieth);
-    EXPECT_EQ(take(), (Lines{"C:onStart", "A:onFixedUpdate", "B:onFixedUpdate", "C:onFixedUpdate", "A:onUpdate",
-                             "B:onUpdate", "C:onUpdate", "A:onLateUpdate", "B:onLateUpdate", "C:onLateUpdate"}));
+    EXPECT_EQ(take(),
+              (Lines{"C:onStart", "A:onFixedUpdate", "B:onFixedUpdate", "C:onFixedUpdate", "A:onUpdate",
+                     "B:onUpdate", "C:onUpdate", "A:onLateUpdate", "B:onLateUpdate", "C:onLateUpdate"}));
 }
 
 TEST_F(CoreLifecycle, FixedStepsRunAtFiftyHertzOfScaledTime) {
@@ -202,13 +206,14 @@ TEST_F(CoreLifecycle, ObjectCreatedInactiveIsCreatedWhenFirstActivated) {
     late->setActive(true);
     EXPECT_EQ(take(), (Lines{"Late:onCreate", "Late:onEnable", "LateChild:onCreate", "LateChild:onEnable"}));
     eng->frame(kSixtieth);
-    EXPECT_EQ(takeFrameHooks(), (Lines{"Late:onStart", "LateChild:onStart", "Late:onUpdate", "LateChild:onUpdate",
-                             "Late:onLateUpdate", "LateChild:onLateUpdate"}));
+    EXPECT_EQ(takeFrameHooks(), (Lines{"Late:onStart", "LateChild:onStart", "Late:onUpdate",
+                                       "LateChild:onUpdate", "Late:onLateUpdate", "LateChild:onLateUpdate"}));
 
     // A second activation is only an enable.
     late->setActive(false);
     late->setActive(true);
-    EXPECT_EQ(take(), (Lines{"Late:onDisable", "LateChild:onDisable", "Late:onEnable", "LateChild:onEnable"}));
+    EXPECT_EQ(take(),
+              (Lines{"Late:onDisable", "LateChild:onDisable", "Late:onEnable", "LateChild:onEnable"}));
 }
 
 TEST_F(CoreLifecycle, DisabledBehaviourGetsNoFrameHooksAndIsNotStartedTwice) {
@@ -276,6 +281,20 @@ TEST_F(CoreLifecycle, ChildActivatedUnderAnInactiveParentWaitsForTheParent) {
     EXPECT_EQ(take(), (Lines{"P:onEnable", "C:onEnable"}));
 }
 
+TEST_F(CoreLifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
+    auto* shelf = eng->createObject("Shelf");
+    shelf->setActive(false);
+    auto* a = make("A");
+    take();
+
+    a->gameObject().setParent(shelf);
+    EXPECT_EQ(take(), Lines{"A:onDisable"});
+    EXPECT_EQ(eng->find("A"), nullptr);
+    a->gameObject().setParent(nullptr);
+    EXPECT_EQ(take(), Lines{"A:onEnable"});
+    EXPECT_EQ(eng->find("A"), &a->gameObject());
+}
+
 // ---------------------------------------------------------------- destruction
 
 TEST_F(CoreLifecycle, ObjectDestroyedMidFrameGoesAtTheEndOfTheFrame) {
@@ -332,7 +351,8 @@ TEST_F(CoreLifecycle, DestroyingAParentTakesItsChildren) {
         SCOPED_TRACE(name);
         Lines own = of(frame, name);
         ASSERT_GE(own.size(), 2u);
-        EXPECT_EQ(Lines(own.end() - 2, own.end()), (Lines{std::string(name) + ":onDisable", std::string(name) + ":onDestroy"}));
+        EXPECT_EQ(Lines(own.end() - 2, own.end()),
+                  (Lines{std::string(name) + ":onDisable", std::string(name) + ":onDestroy"}));
     }
     for (auto& r : refs) EXPECT_FALSE(r);
     EXPECT_TRUE(eng->activeScene().roots().empty());
@@ -420,7 +440,7 @@ TEST_F(CoreLifecycle, LoadingASceneByListPosition) {
 // ---------------------------------------------------------------- lookups
 
 class CoreLookup : public CoreEngineTest {
-protected:
+  protected:
     // Root
     //   Bus (tag Player, marker 1)
     //     Wheel (marker 2)
@@ -463,6 +483,18 @@ TEST_F(CoreLookup, ObjectsOfATypeSkipInactiveUnlessAsked) {
     EXPECT_EQ(eng->findObjectOfType<TestMarker>(), nullptr);
     ASSERT_NE(eng->findObjectOfType<TestMarker>(true), nullptr);
     EXPECT_EQ(eng->findObjectOfType<TestMarker>(true)->id, 3);
+}
+
+TEST_F(CoreLookup, ObjectsBeingDestroyedAreLeftOutAtOnce) {
+    Ref<GameObject> busRef = bus;
+    eng->destroy(bus);
+    EXPECT_TRUE(busRef);  // still there until the end of the frame, but no longer found
+    EXPECT_EQ(eng->findObjectOfType<TestMarker>(), nullptr);
+    EXPECT_TRUE(eng->findObjectsOfType<TestMarker>().empty());
+    EXPECT_EQ(ids(eng->findObjectsOfType<TestMarker>(true)), (std::vector<int>{3, 4}));
+    EXPECT_EQ(eng->find("Wheel"), nullptr);
+    EXPECT_EQ(eng->findObjectsWithTag("Player"), std::vector<GameObject*>{other});
+    EXPECT_EQ(root->findChild("Bus"), nullptr);
 }
 
 TEST_F(CoreLookup, FindByNameSeesOnlyActiveObjects) {

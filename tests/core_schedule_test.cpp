@@ -25,7 +25,7 @@ std::string assetsDir() {
 
 class TestScheduler : public engine::Behaviour {
     ENGINE_COMPONENT(TestScheduler)
-public:
+  public:
     std::function<void()> duringUpdate;
     void onUpdate() override {
         if (duringUpdate) duringUpdate();
@@ -59,7 +59,7 @@ Task noWait(bool& ran) {
 }
 
 class CoreScheduleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{assetsDir(), 1});
         owner = eng->createObject("Owner")->addComponent<TestScheduler>();
@@ -146,17 +146,24 @@ TEST_F(CoreSchedule, CallCanCancelItselfAndScheduleAnother) {
     EXPECT_EQ(calls, (std::vector<std::string>{"loop", "next"}));
 }
 
+Task waitRealSeconds(float s, bool& done) {
+    co_await engine::realSeconds(s);
+    done = true;
+}
+
 TEST_F(CoreSchedule, TimeScaleZeroHoldsCallsAndTimedTasksButNotFrameTasks) {
     int invoked = 0, frameTicks = 0;
-    bool timedDone = false;
+    bool timedDone = false, realDone = false;
     owner->invoke("later", 0.25f, [&] { ++invoked; });
     owner->startTask(waitSeconds(0.25f, timedDone));
+    owner->startTask(waitRealSeconds(0.25f, realDone));
     owner->startTask(countFrames(frameTicks));
 
     eng->time().setTimeScale(0);
     frames(30);
     EXPECT_EQ(invoked, 0);
     EXPECT_FALSE(timedDone);
+    EXPECT_TRUE(realDone);  // unscaled time goes on
     EXPECT_EQ(frameTicks, 30);
     EXPECT_EQ(eng->time().time(), 0.0f);
 
@@ -176,7 +183,8 @@ TEST_F(CoreSchedule, CallsAndTasksDieWithTheirBehaviour) {
         std::function<void(engine::Engine&, TestScheduler&)> destroy;
     };
     const Case cases[] = {
-        {"object destroyed between frames", [](engine::Engine& e, TestScheduler& o) { e.destroy(&o.gameObject()); }},
+        {"object destroyed between frames",
+         [](engine::Engine& e, TestScheduler& o) { e.destroy(&o.gameObject()); }},
         {"behaviour destroyed between frames", [](engine::Engine& e, TestScheduler& o) { e.destroy(&o); }},
         {"object destroyed by another behaviour's update",
          [](engine::Engine& e, TestScheduler& o) {
@@ -207,6 +215,23 @@ TEST_F(CoreSchedule, CallsAndTasksDieWithTheirBehaviour) {
         EXPECT_EQ(ticks, ticksAtDestroy);
         TearDown();
     }
+}
+
+TEST_F(CoreSchedule, GameClockFollowsTheTimeScale) {
+    eng->time().setTimeScale(0.5f);
+    eng->frame(0.25f);
+    EXPECT_FLOAT_EQ(eng->time().deltaTime(), 0.125f);
+    EXPECT_FLOAT_EQ(eng->time().unscaledDeltaTime(), 0.25f);
+
+    eng->time().setTimeScale(0);
+    eng->frame(0.25f);
+    EXPECT_FLOAT_EQ(eng->time().deltaTime(), 0.0f);
+    EXPECT_FLOAT_EQ(eng->time().time(), 0.125f);
+    EXPECT_FLOAT_EQ(eng->time().realtimeSinceStartup(), 0.5f);
+    EXPECT_EQ(eng->time().frameCount(), 2u);
+
+    eng->time().setTimeScale(-1);
+    EXPECT_EQ(eng->time().timeScale(), 0.0f);
 }
 
 // ---------------------------------------------------------------- tasks

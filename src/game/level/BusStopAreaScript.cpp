@@ -33,6 +33,7 @@ ENGINE_REGISTER(BusStopAreaScript, "BusStopAreaScript", "") {
 
 void BusStopAreaScript::onCreate() {
     markerTransform = gameObject().findChild("BusStopMarker");
+    if (auto* m = markerTransform.get()) markerRest_ = m->transform().localPosition();
     Cube = gameObject().findChild("Cube");
     mr = gameObject().getComponent<engine::MeshRenderer>();
     disabled = true;
@@ -52,17 +53,22 @@ void BusStopAreaScript::Deactivate() {
     disableMarker();
 }
 
+// The marker goes back to the rest position it was created at rather than by its summed offset, which
+// float rounding would leave a little off, and so that showing it twice cannot shift its rest.
 void BusStopAreaScript::enableMarker() {
     markerCurrent = {0, 0, 0};
     marketEnabled = true;
-    if (auto* m = markerTransform.get()) m->setActive(true);
+    if (auto* m = markerTransform.get()) {
+        m->transform().setLocalPosition(markerRest_);
+        m->setActive(true);
+    }
 }
 
 void BusStopAreaScript::disableMarker() {
     if (!marketEnabled) return;
     marketEnabled = false;
     if (auto* m = markerTransform.get()) {
-        m->transform().setPosition(m->transform().position() - markerCurrent);
+        m->transform().setLocalPosition(markerRest_);
         m->setActive(false);
     }
 }
@@ -88,7 +94,7 @@ void BusStopAreaScript::onTriggerStay(engine::Collider& other) {
     disableMarker();
 
     engine::Vec3 offset = body.transform().position() - transform().position();
-    auto* rb = body.getComponentInParent<engine::Rigidbody>();
+    auto* rb = other.attachedRigidbody();
     if (!rb) return;
     engine::Vec3 v = rb->velocity() / (1.0f + areaFriction);
     rb->setVelocity(v);

@@ -3,6 +3,7 @@
 // whether it has stopped correctly: inside the position window, at right angles to the area's forward
 // direction (either way), slower than maxSpeed, and finally standing still.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/core/math.h"
 
 namespace engine {
@@ -54,6 +55,7 @@ public:
 
 private:
     void paintCube(engine::Color c);
+    engine::Vec3 markerRest_{0, 0, 0};  // the marker's local position when the area was created
 };
 
 }  // namespace game

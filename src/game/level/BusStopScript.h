@@ -2,6 +2,7 @@
 // One stop of a route. It counts only while the component is enabled: the level controller enables
 // the stop it arms and disables the stop it has just served.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 // An orbit camera: pointer movement turns a pivot above the carrying object and raises or lowers the
 // camera, which looks at the pivot from behind.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

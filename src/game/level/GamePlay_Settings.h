@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Puts every collision of the bus through to the level controller, which decides what it costs.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace game {

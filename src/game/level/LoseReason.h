@@ -1,6 +1,7 @@
 #pragma once
 // One part of the lose panel: its children show only for the reason this part stands for.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/ui/text.h"
 
 namespace game {

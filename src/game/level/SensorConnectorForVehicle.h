@@ -2,6 +2,7 @@
 // Hands a sensor the bus's body collider, which the bus template keeps under its child "Colliders";
 // needed when the bus is created at run time and the template cannot point at it.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace engine {
 class VehicleController;

@@ -1,6 +1,7 @@
 #pragma once
 // The parking-sensor switch: shows its on or off look from the stored setting and flips it.
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

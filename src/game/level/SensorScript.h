@@ -5,6 +5,7 @@
 
 #include "game/level/SensorLevel.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/core/math.h"
 
 namespace engine {

@@ -68,11 +68,6 @@ void setText(const engine::Ref<engine::GameObject>& obj, const std::string& s) {
     if (auto* o = obj.get())
         if (auto* t = o->getComponent<engine::Text>()) t->text = s;
 }
-
-BusStopScript* stopScript(const engine::Ref<engine::GameObject>& stop) {
-    auto* o = stop.get();
-    return o ? o->getComponent<BusStopScript>() : nullptr;
-}
 }  // namespace
 
 float StartPointScript::now() const { return engine().time().time(); }

@@ -6,6 +6,7 @@
 
 #include "game/level/LoseReason.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/ui/text.h"
 
 namespace engine {

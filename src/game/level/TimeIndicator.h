@@ -2,6 +2,7 @@
 // The countdown of the level's time limit, refreshed once a second; it hides itself for good once no
 // time is left (at once in a level without a limit).
 #include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/ui/text.h"
 
 namespace game {

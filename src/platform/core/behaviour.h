@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/core/task.h"
+#include "platform/core/type_registry.h"  // ENGINE_COMPONENT, which every behaviour's class body uses
 
 namespace engine {
 

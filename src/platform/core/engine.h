@@ -101,20 +101,23 @@ public:
     void destroy(GameObject* obj);
     void destroy(Component* c);
 
+    // Objects being destroyed this frame are left out, as find() leaves them out.
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        for (Scene* s : {persistent_.get(), active_.get()})
-            for (auto& r : s->roots())
-                if (!r->destroyPending_)
-                    if (auto* t = r->getComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        T* found = nullptr;
+        visitObjectsOfType<T>(includeInactive, [&](T* t) {
+            found = t;
+            return false;
+        });
+        return found;
     }
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Scene* s : {persistent_.get(), active_.get()})
-            for (auto& r : s->roots())
-                for (auto* t : r->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        visitObjectsOfType<T>(includeInactive, [&](T* t) {
+            out.push_back(t);
+            return true;
+        });
         return out;
     }
     // First active object with that exact name, or null.
@@ -161,6 +164,23 @@ private:
         Task task;
         bool stopped = false;
     };
+
+    // Depth first, persistent scene first; fn returns false to stop.
+    template <class T, class F>
+    void visitObjectsOfType(bool includeInactive, F&& fn) const {
+        for (Scene* s : {persistent_.get(), active_.get()})
+            for (auto& r : s->roots())
+                if (!visitTree<T>(*r, includeInactive, fn)) return;
+    }
+    template <class T, class F>
+    static bool visitTree(const GameObject& g, bool includeInactive, F& fn) {
+        if (g.destroyPending_ || (!includeInactive && !g.active_)) return true;
+        for (auto* t : g.getComponents<T>())
+            if (!fn(t)) return false;
+        for (auto& ch : g.children_)
+            if (!visitTree<T>(*ch, includeInactive, fn)) return false;
+        return true;
+    }
 
     void runStarts();
     void fixedStep();

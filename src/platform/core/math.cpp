@@ -26,13 +26,17 @@ Vec3 Quat::rotate(Vec3 v) const {
 }
 
 Vec3 Quat::toEuler() const {
-    // Inverse of fromEuler (Y * X * Z order).
+    // Inverse of fromEuler (Y * X * Z order), read off the rotation matrix. Pitch comes from atan2 of
+    // its sine and cosine, not asin: asin loses most of its precision near straight up or down. Only
+    // at the pole itself are yaw and roll one freedom, which goes to yaw.
     float sinX = 2.0f * (w * x - y * z);
-    sinX = std::clamp(sinX, -1.0f, 1.0f);
-    float ex = std::asin(sinX);
+    float m02 = 2.0f * (x * z + w * y);
+    float m22 = 1.0f - 2.0f * (x * x + y * y);
+    float cosX = std::sqrt(m02 * m02 + m22 * m22);
+    float ex = std::atan2(sinX, cosX);
     float ey, ez;
-    if (std::fabs(sinX) < 0.9999f) {
-        ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
+    if (cosX > 1e-6f) {
+        ey = std::atan2(m02, m22);
         ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
     } else {
         ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));

@@ -6,6 +6,8 @@
 //       t.field("ProgressText", &LoadScene::ProgressText);
 //       t.method("ContinueLoadScene", &LoadScene::ContinueLoadScene);
 //   }
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -40,14 +42,22 @@ struct FieldCodec<bool> {
     static Json write(const bool& v) { return v; }
 };
 
+namespace detail {
+// JSON integers are 64 bits; one that does not fit an int is refused rather than wrapped.
+inline std::string readInt(int& v, const Json& j) {
+    if (!j.is_number_integer()) return "expected an integer";
+    bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT_MAX)
+                                       : j.get<int64_t>() >= INT_MIN && j.get<int64_t>() <= INT_MAX;
+    if (!fits) return "expected an integer from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
+    v = j.get<int>();
+    return "";
+}
+}  // namespace detail
+
 template <>
 struct FieldCodec<int> {
     static constexpr const char* name = "int";
-    static std::string read(int& v, const Json& j, LoadContext&) {
-        if (!j.is_number_integer()) return "expected an integer";
-        v = j.get<int>();
-        return "";
-    }
+    static std::string read(int& v, const Json& j, LoadContext&) { return detail::readInt(v, j); }
     static Json write(const int& v) { return v; }
 };
 
@@ -193,8 +203,9 @@ template <EnumField T>
 struct FieldCodec<T> {
     static constexpr const char* name = "enumeration (int)";
     static std::string read(T& v, const Json& j, LoadContext&) {
-        if (!j.is_number_integer()) return "expected an integer";
-        v = static_cast<T>(j.get<int>());
+        int n = 0;
+        if (auto e = detail::readInt(n, j); !e.empty()) return e;
+        v = static_cast<T>(n);
         return "";
     }
     static Json write(const T& v) { return static_cast<int>(v); }

@@ -1,5 +1,6 @@
 #include "platform/core/scene_loader.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -184,13 +185,19 @@ std::string FieldCodec<Event>::read(Event& v, const Json& j, LoadContext& ctx) {
         if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
             !c["method"].is_string())
             return where + "expected {\"target\": path, \"component\": type, \"method\": name, \"arg\": value}";
+        if (c.contains("component") && !c["component"].is_string())
+            return where + "the component must be a registered type name (string)";
         BoundCall& call = v.calls[i];
         call.component = c.value("component", std::string("GameObject"));
         call.method = c["method"].get<std::string>();
         if (c.contains("arg")) {
             const Json& a = c["arg"];
             if (a.is_boolean()) call.arg = {EventArg::Kind::Bool, 0, 0, "", a.get<bool>()};
-            else if (a.is_number_integer()) call.arg = {EventArg::Kind::Int, a.get<int>(), a.get<float>(), "", false};
+            else if (a.is_number_integer()) {
+                int n = 0;
+                if (auto e = detail::readInt(n, a); !e.empty()) return where + "arg: " + e;
+                call.arg = {EventArg::Kind::Int, n, float(n), "", false};
+            }
             else if (a.is_number()) call.arg = {EventArg::Kind::Float, 0, a.get<float>(), "", false};
             else if (a.is_string()) call.arg = {EventArg::Kind::String, 0, 0, a.get<std::string>(), false};
             else return where + "arg must be a bool, number or string";
@@ -268,8 +275,11 @@ struct SceneBuilder::Impl {
         if (fromPrefab) {
             ctx.curField = "prefab";
             if (!spec["prefab"].is_string()) return ctx.fail("expected a prefab name");
+            std::string prefabName = spec["prefab"].get<std::string>();
+            // Until it is built, an unnamed instance goes by its prefab's name in messages.
+            if (ownName.empty()) ctx.curObject = parentPath.empty() ? prefabName : parentPath + "/" + prefabName;
             std::string err;
-            obj = loader.buildPrefab(spec["prefab"].get<std::string>(), &err);
+            obj = loader.buildPrefab(prefabName, &err);
             if (!obj) return ctx.fail("cannot build the prefab: " + err);
             if (ownName.empty()) ctx.curObject = parentPath.empty() ? obj->name : parentPath + "/" + obj->name;
         } else {
@@ -293,9 +303,10 @@ struct SceneBuilder::Impl {
             for (auto it = ov.begin(); it != ov.end(); ++it) {
                 GameObject* target = it.key().empty() ? raw : raw->findPath(it.key());
                 ctx.curObject = it.key().empty() ? base : base + "/" + it.key();
-                ctx.curField.clear();
+                ctx.curField = "overrides";
                 if (!target) return ctx.fail("the prefab has no object at this path");
                 if (!it->is_object()) return ctx.fail("expected an object");
+                ctx.curField.clear();
                 for (auto k = it->begin(); k != it->end(); ++k)
                     if (!allowedKey(k.key(), kOverrideKeys)) {
                         ctx.curField = k.key();
@@ -328,23 +339,25 @@ SceneBuilder::~SceneBuilder() = default;
 bool SceneBuilder::step(int maxObjects) {
     if (failed()) return false;
     if (finished_) return true;
-    for (int i = 0; i < maxObjects && !impl_->queue.empty(); ++i) {
-        auto p = impl_->queue.front();
-        impl_->queue.pop_front();
-        error_ = impl_->buildOne(p);
-        if (!error_.empty()) {
-            impl_->scene.reset();  // never half-built
-            return false;
+    try {
+        for (int i = 0; i < maxObjects && !impl_->queue.empty(); ++i) {
+            auto p = impl_->queue.front();
+            impl_->queue.pop_front();
+            error_ = impl_->buildOne(p);
+            if (!error_.empty()) break;
+            impl_->built++;
         }
-        impl_->built++;
+        if (error_.empty() && impl_->queue.empty()) {
+            error_ = impl_->ctx.resolveAll();
+            if (error_.empty()) finished_ = true;
+        }
+    } catch (const std::exception& e) {
+        // A value shape no check above foresaw: still one message, never a crash.
+        error_ = impl_->ctx.fail(e.what());
     }
-    if (impl_->queue.empty()) {
-        error_ = impl_->ctx.resolveAll();
-        if (!error_.empty()) {
-            impl_->scene.reset();
-            return false;
-        }
-        finished_ = true;
+    if (!error_.empty()) {
+        impl_->scene.reset();  // never half-built
+        return false;
     }
     return true;
 }
@@ -466,10 +479,19 @@ const Json* SceneLoader::prefabJson(const std::string& name, std::string* error)
 }
 
 std::unique_ptr<GameObject> SceneLoader::buildPrefab(const std::string& name, std::string* error) {
+    std::string label = "prefabs/" + name + ".json";
+    // A prefab that contains itself, directly or through others, would never finish building.
+    if (std::find(prefabsBuilding_.begin(), prefabsBuilding_.end(), name) != prefabsBuilding_.end()) {
+        *error = describe(label, "", "", "the prefab includes itself (" + name + ")");
+        return nullptr;
+    }
     const Json* doc = prefabJson(name, error);
     if (!doc) return nullptr;
-    SceneBuilder b(*this, "prefabs/" + name + ".json", *doc, name, -1);
-    if (b.failed() || !b.step(1 << 30)) {
+    prefabsBuilding_.push_back(name);
+    SceneBuilder b(*this, label, *doc, name, -1);
+    bool ok = !b.failed() && b.step(1 << 30);
+    prefabsBuilding_.pop_back();
+    if (!ok) {
         *error = b.error();
         return nullptr;
     }

@@ -59,6 +59,7 @@ private:
     std::vector<std::string> buildList_;
     bool buildListRead_ = false;
     std::map<std::string, std::unique_ptr<Json>> prefabs_;
+    std::vector<std::string> prefabsBuilding_;  // prefabs whose build is under way, outermost first
 };
 
 // One scene build in progress.

@@ -10,9 +10,40 @@ void Input::setKey(Key k, bool down) {
 }
 
 void Input::setPointerButton(bool down) {
-    if (down && !pointerHeld_) pointerPressed_ = true;
+    if (down && !pointerHeld_) {
+        pointerPressed_ = true;
+        pointerPress_ = pointer_;
+    }
     if (!down && pointerHeld_) pointerReleased_ = true;
     pointerHeld_ = down;
+}
+
+const Touch* Input::findTouch(int64_t id) const {
+    for (auto& t : touches_)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+void Input::touchDown(int64_t id, Vec2 pos) {
+    // A finger id that is still listed (its end not yet cleared) starts over as a new touch.
+    std::erase_if(touches_, [id](const Touch& t) { return t.id == id; });
+    touches_.push_back(Touch{id, pos, pos, TouchPhase::Began});
+}
+
+void Input::touchMove(int64_t id, Vec2 pos) {
+    for (auto& t : touches_)
+        if (t.id == id && t.phase != TouchPhase::Ended) {
+            t.position = pos;
+            if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
+        }
+}
+
+void Input::touchUp(int64_t id, Vec2 pos) {
+    for (auto& t : touches_)
+        if (t.id == id) {
+            t.position = pos;
+            t.phase = TouchPhase::Ended;
+        }
 }
 
 float Input::getAxis(const std::string& name) const {
@@ -24,6 +55,8 @@ void Input::beginFrame(float gameTime) {
     pressed_.fill(false);
     released_.fill(false);
     pointerPressed_ = pointerReleased_ = false;
+    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+    for (auto& t : touches_) t.phase = TouchPhase::Stationary;
     if (script_) script_(*this, gameTime);
 }
 

@@ -2,9 +2,11 @@
 // Input state for one frame: keys, the pointer (mouse or first touch) and named axes. A window backend
 // or a headless script fills it at the start of each frame; behaviours only read it.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/core/math.h"
 
@@ -13,6 +15,16 @@ namespace engine {
 enum class Key : int {
     Up, Down, Left, Right, W, A, S, D, Space, H, Escape, Return, F11, C, R, P, M,
     Count
+};
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+// One finger on a touch screen, in screen pixels. An ended touch stays listed for the frame it ended in.
+struct Touch {
+    int64_t id = 0;
+    Vec2 position{};
+    Vec2 startPosition{};
+    TouchPhase phase = TouchPhase::Began;
 };
 
 class Input {
@@ -29,6 +41,19 @@ public:
     bool pointerReleased() const { return pointerReleased_; }
     void setPointer(Vec2 pos) { pointer_ = pos; }
     void setPointerButton(bool down);
+    // Where the pointer was when its button last went down.
+    Vec2 pointerPressPosition() const { return pointerPress_; }
+
+    // Every finger on the screen, in the order they went down.
+    const std::vector<Touch>& touches() const { return touches_; }
+    const Touch* findTouch(int64_t id) const;
+    void touchDown(int64_t id, Vec2 pos);
+    void touchMove(int64_t id, Vec2 pos);
+    void touchUp(int64_t id, Vec2 pos);
+
+    // Game controllers currently attached (the backend keeps it up to date).
+    int gamepadCount() const { return gamepads_; }
+    void setGamepadCount(int n) { gamepads_ = n; }
 
     // Named axes ("Horizontal", "Vertical", "Mouse X", "Mouse Y", ...); absent axes read 0.
     float getAxis(const std::string& name) const;
@@ -38,7 +63,8 @@ public:
     void setScript(std::function<void(Input&, float)> script) { script_ = std::move(script); }
     bool hasScript() const { return bool(script_); }
 
-    // Clears the edges of the last frame and runs the script; the engine calls it at the frame start.
+    // Clears the edges of the last frame (ended touches go, the others become stationary) and runs the
+    // script; the engine calls it at the frame start.
     void beginFrame(float gameTime);
 
 private:
@@ -47,6 +73,9 @@ private:
     std::array<bool, kKeys> held_{}, pressed_{}, released_{};
     Vec2 pointer_{};
     bool pointerHeld_ = false, pointerPressed_ = false, pointerReleased_ = false;
+    Vec2 pointerPress_{};
+    std::vector<Touch> touches_;
+    int gamepads_ = 0;
     std::map<std::string, float> axes_;
     std::function<void(Input&, float)> script_;
 };

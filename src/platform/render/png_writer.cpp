@@ -7,13 +7,13 @@
 
 namespace engine {
 
-bool writePng(const std::string& path, const ImageRgba& image, std::string* error) {
-    if (image.empty() || image.pixels.size() < size_t(image.width) * image.height * 4) {
+bool writePng(const std::string& path, const ImageData& image, std::string* error) {
+    if (image.empty()) {
         if (error) *error = "no pixels to write";
         return false;
     }
     // The surface only borrows the pixels; RGBA32 means the bytes R, G, B, A in memory on any endianness.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.pixels.data()), image.width,
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
                                                         image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         if (error) *error = SDL_GetError();
@@ -28,8 +28,8 @@ bool writePng(const std::string& path, const ImageRgba& image, std::string* erro
     return true;
 }
 
-ImageRgba readImageFile(const std::string& path, std::string* error) {
-    ImageRgba out;
+ImageData readImageFile(const std::string& path, std::string* error) {
+    ImageData out;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         if (error) *error = "cannot read '" + path + "': " + IMG_GetError();
@@ -43,10 +43,10 @@ ImageRgba readImageFile(const std::string& path, std::string* error) {
     }
     out.width = rgba->w;
     out.height = rgba->h;
-    out.pixels.resize(size_t(out.width) * out.height * 4);
+    out.rgba.resize(size_t(out.width) * out.height * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < out.height; ++y)
-        std::memcpy(&out.pixels[size_t(y) * out.width * 4], static_cast<uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
+        std::memcpy(&out.rgba[size_t(y) * out.width * 4], static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
                     size_t(out.width) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

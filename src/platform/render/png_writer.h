@@ -7,8 +7,8 @@
 namespace engine {
 
 // Rows of `image` run top to bottom. On failure returns false and, when asked, the reason.
-bool writePng(const std::string& path, const ImageRgba& image, std::string* error = nullptr);
+bool writePng(const std::string& path, const ImageData& image, std::string* error = nullptr);
 // Reads a PNG (or any format SDL_image knows) into straight RGBA; an empty image on failure.
-ImageRgba readImageFile(const std::string& path, std::string* error = nullptr);
+ImageData readImageFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace engine

@@ -63,20 +63,19 @@ struct Rgb {
     float r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 Rgb scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
 
 using Shader = std::function<Rgb(int x, int y, float u, float v, uint32_t seed)>;
 
-ImageRgba paint(const std::string& name, const Shader& shade) {
-    ImageRgba img;
+ImageData paint(const std::string& name, const Shader& shade) {
+    ImageData img;
     img.width = img.height = kSize;
-    img.pixels.resize(size_t(kSize) * kSize * 4);
+    img.rgba.resize(size_t(kSize) * kSize * 4);
     uint32_t seed = seedOf(name);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             Rgb c = shade(x, y, (float(x) + 0.5f) / kSize, (float(y) + 0.5f) / kSize, seed);
-            uint8_t* p = &img.pixels[(size_t(y) * kSize + x) * 4];
+            uint8_t* p = &img.rgba[(size_t(y) * kSize + x) * 4];
             p[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
             p[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
             p[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -175,6 +174,22 @@ Rgb liveryFlames(int, int, float u, float v, uint32_t seed) {
     return {0.08f, 0.08f, 0.1f};
 }
 
+// Additive overlay for the lens-dirt effect: soft smudges on black.
+Rgb lensDirt(int x, int y, float u, float v, uint32_t seed) {
+    float sum = 0;
+    for (uint32_t i = 0; i < 40; ++i) {
+        float cx = float(hash32(seed + i * 3) & 0xffff) / 65535.0f;
+        float cy = float(hash32(seed + i * 3 + 1) & 0xffff) / 65535.0f;
+        float r = 0.02f + 0.09f * float(hash32(seed + i * 3 + 2) & 0xffff) / 65535.0f;
+        float dx = u - cx, dy = v - cy;
+        float d = std::sqrt(dx * dx + dy * dy) / r;
+        if (d < 1) sum += (1 - d * d) * (0.15f + 0.25f * float(i % 4) / 3.0f);
+    }
+    sum += 0.12f * std::max(fbm(u, v, 8, 3, seed) - 0.5f, 0.0f) + 0.02f * grain(x, y, seed);
+    sum = std::min(sum, 0.8f);
+    return {sum, sum * 0.95f, sum * 0.85f};
+}
+
 struct Entry {
     Shader shade;
     TextureMapping mapping;
@@ -196,6 +211,7 @@ const std::map<std::string, Entry>& table() {
         {"livery_camo", {liveryCamo, TextureMapping::Stretched, 1.0f}},
         {"livery_checker", {liveryChecker, TextureMapping::Stretched, 1.0f}},
         {"livery_flames", {liveryFlames, TextureMapping::Stretched, 1.0f}},
+        {"lens_dirt", {lensDirt, TextureMapping::Stretched, 1.0f}},
     };
     return t;
 }

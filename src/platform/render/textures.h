@@ -1,19 +1,12 @@
 #pragma once
 // Textures made in code for the names that materials use ("asphalt", "grass", "brick", ...), so that the
 // game needs no image files for its surfaces. Backend-neutral: the renderer uploads the pixels once.
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "platform/render/image_data.h"
 
-// Straight RGBA, 8 bits a channel, rows top to bottom.
-struct ImageRgba {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-    bool empty() const { return width <= 0 || height <= 0; }
-};
+namespace engine {
 
 // How a surface texture lies on a mesh.
 enum class TextureMapping {
@@ -22,7 +15,7 @@ enum class TextureMapping {
 };
 
 struct ProceduralTexture {
-    ImageRgba image;
+    ImageData image;
     TextureMapping mapping = TextureMapping::Tiled;
     float tileMetres = 4.0f;
 };

@@ -1,11 +1,13 @@
 #include "platform/render/window.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
 
 namespace engine {
 
@@ -95,6 +97,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
 }
 
 Window::~Window() {
+    if (frameFence_) glDeleteSync(static_cast<GLsync>(frameFence_));
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(sdl(window_));
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -130,7 +133,19 @@ void Window::setFullscreen(bool on) {
     refreshSize();
 }
 
-void Window::swap() { SDL_GL_SwapWindow(sdl(window_)); }
+void Window::swap() {
+    SDL_GL_SwapWindow(sdl(window_));
+    if (!offscreen_) return;
+    // Nothing paces an offscreen surface. Like a swap chain of two images, let one frame be drawn
+    // while the next is prepared, but no more: frames cannot pile up and benchmarks time whole frames.
+    GLsync previous = static_cast<GLsync>(frameFence_);
+    frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (previous) {
+        glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(5) * 1000000000ULL);
+        glDeleteSync(previous);
+    }
+}
 
 void Window::pumpEvents(Input* input) {
     int winW = 0, winH = 0;
@@ -205,6 +220,8 @@ void WindowEvents::onFrameStart() {
     // A scripted run owns its input; the window then only reports size changes and closing.
     window_.pumpEvents(input.hasScript() ? nullptr : &input);
     if (input.getKeyDown(Key::F11)) window_.setFullscreen(!window_.fullscreen());
+    // Hit testing works in the same pixels as the pointer.
+    if (auto* ui = engine_.system<UiSystem>()) ui->setScreenSize({float(window_.width()), float(window_.height())});
     if (window_.closeRequested()) engine_.quit();
 }
 

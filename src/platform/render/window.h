@@ -52,6 +52,7 @@ private:
 
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
+    void* frameFence_ = nullptr;  // GLsync of the frame last handed to an offscreen surface
     int width_ = 0, height_ = 0;
     uint64_t sizeVersion_ = 0;
     bool offscreen_ = false;

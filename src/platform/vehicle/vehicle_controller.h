@@ -13,7 +13,8 @@ namespace engine {
 class Rigidbody;
 struct Collision;
 
-// The global mobile input mode: 0 on-screen buttons, 1 tilt, 2 steering wheel.
+// The global mobile input mode: 0 on-screen buttons, 1 tilt, 2 steering wheel (the default). Another
+// value leaves the keyboard and the shared axes "Vertical" and "Horizontal" only.
 class MobileInput {
 public:
     static int mode();
@@ -36,6 +37,11 @@ public:
     virtual void onVehicleCollision(const Collision& c) = 0;
 };
 
+// Each physics step, while it is enabled, the controller drives its object's Rigidbody (see handling.h).
+// The controls come from the Input only while canControl and engineRunning; otherwise they are zero:
+// no brake either, so a bus whose control is taken away rolls out under rolling resistance. Without
+// the semi-automatic gearbox the bus stays in first gear, whose top speed is half of maxSpeed.
+// A disabled controller leaves the body to plain physics.
 class VehicleController : public Component {
     ENGINE_COMPONENT(VehicleController)
 public:
@@ -50,8 +56,9 @@ public:
     float wheelBase = 4.5f;        // m, between the axles
     float rearAxleOffset = -1.5f;  // m, rear axle along the body's forward axis from the body's origin
     float lateralGrip = 8;         // how strongly sideways sliding is cancelled (1/s)
-    float rollingResistance = 0.8f;// N per (m/s) per kg
+    float rollingResistance = 0.5f;// m/s² of deceleration while rolling (N per kg)
     int gears = 5;
+    float steerRate = 2.5f;        // how fast the wheel follows the steering input (full range per second)
 
     bool semiAutomaticGearbox = false;
     bool canControl = true;  // player control
@@ -64,8 +71,14 @@ public:
 
     float speed() const;     // m/s, signed along the body's forward axis
     float speedKmh() const { return speed() * 3.6f; }
+    // 1..gears forward, -1 reverse.
     int gear() const { return gear_; }
+    // What the driver asked for in the last step (zero while the bus is not under control).
     const DriverControls& controls() const { return controls_; }
+    // Where the wheel actually is, -1..1: the steering input after the steering rate.
+    float steering() const { return steer_; }
+    // Collisions heard so far (after the listeners).
+    int collisionCount() const { return collisions_; }
     Rigidbody* body() const;
 
     void onCreate() override;
@@ -74,9 +87,20 @@ public:
 
 private:
     DriverControls readControls() const;
+    void keepUpright();
     DriverControls controls_{};
+    float steer_ = 0;
     int gear_ = 1;
+    int collisions_ = 0;
 };
+
+// The garage's stat bars, from the tuning alone (see statsOf in vehicle_controller.cpp for the formula).
+struct VehicleStats {
+    float topSpeedKmh = 0;
+    float acceleration = 0;  // 0..1
+    float handling = 0;      // 0..1
+};
+VehicleStats statsOf(const VehicleController& vc);
 
 // Follows a vehicle from behind and above, smoothly.
 class FollowCamera : public Component {
@@ -86,7 +110,7 @@ public:
     float distance = 10;
     float height = 4.5f;
     float lookHeight = 1.5f;
-    float followSharpness = 4;  // 1/s
+    float followSharpness = 4;  // 1/s; 0 or less follows rigidly
 
     void onLateUpdate() override;
     // Places the camera behind the target at once (at the start of a level).

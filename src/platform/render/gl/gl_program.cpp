@@ -7,7 +7,8 @@ namespace engine::gl {
 namespace {
 
 constexpr const char* kVertexPrelude = "#version 330 core\n";
-constexpr const char* kFragmentPrelude = "#version 330 core\n";
+// Desktop GLSL accepts and ignores the precision statement; ES needs it.
+constexpr const char* kFragmentPrelude = "#version 330 core\nprecision highp float;\n";
 
 GLuint compile(GLenum kind, const char* prelude, const char* body, std::string* error) {
     GLuint s = glCreateShader(kind);

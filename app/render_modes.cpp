@@ -1,0 +1,184 @@
+#include "render_modes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/render/png_writer.h"
+#include "platform/render/quality.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui_system.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
+// The window, renderer and input plumbing of one run, torn down in the right order.
+struct Stage {
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::WindowEvents> events;
+    std::unique_ptr<engine::UiSystem> ownUi;
+    std::unique_ptr<engine::Renderer> renderer;
+
+    ~Stage() {
+        renderer.reset();
+        ownUi.reset();
+        events.reset();
+        window.reset();
+    }
+};
+
+bool openStage(Stage& st, engine::Engine& e, const engine::WindowOptions& wo, const char* mode) {
+    std::string why;
+    st.window = engine::Window::open(wo, &why);
+    if (!st.window) {
+        if (wo.offscreen)
+            std::fprintf(stderr, "stopline: %s: cannot render offscreen: %s\n", mode, why.c_str());
+        else
+            std::fprintf(stderr,
+                         "stopline: cannot open a window (%s); is there a display? Use --headless to run "
+                         "without a window.\n",
+                         why.c_str());
+        return false;
+    }
+    st.events = std::make_unique<engine::WindowEvents>(e, *st.window);
+    engine::Vec2 size{float(st.window->width()), float(st.window->height())};
+    if (auto* ui = e.system<engine::UiSystem>()) {
+        ui->setScreenSize(size);
+    } else {
+        st.ownUi = std::make_unique<engine::UiSystem>(e, size);
+        e.addSystem(st.ownUi.get());
+    }
+    st.renderer = engine::Renderer::create(e, *st.window, &why);
+    if (!st.renderer) {
+        std::fprintf(stderr, "stopline: %s: cannot set up rendering: %s\n", mode, why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Opens the scene to show and carries the load out, so that the first timed frame runs it.
+void startScene(engine::Engine& e, const RenderOptions& options) {
+    engine::Scene& current = e.activeScene();
+    if (options.prepare) options.prepare(e);
+    else if (current.name().empty() && current.roots().empty()) e.loadScene(0);
+    e.frame(0.0f);
+}
+
+void applyQuality(engine::Renderer& r, int quality) {
+    if (quality < 0) return;
+    engine::QualitySettings::setLevel(quality);
+    // The game may set its own level while it runs; the requested one still rules the picture.
+    r.setQualityOverride(quality);
+}
+
+}  // namespace
+
+int runWindowed(Session& session, const RenderOptions& options) {
+    engine::Engine& e = session.engine();
+    engine::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    wo.vsync = true;
+    Stage st;
+    if (!openStage(st, e, wo, "window")) return 1;
+    applyQuality(*st.renderer, options.quality);
+    startScene(e, options);
+    st.window->swap();
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!e.quitRequested()) {
+        auto now = Clock::now();
+        // A long stall (a dragged window, a debugger) must not fling the game forward.
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+        last = now;
+        e.frame(dt);
+        st.window->swap();
+    }
+    return 0;
+}
+
+int runScreenshot(Session& session, const std::string& file, double seconds, const RenderOptions& options) {
+    engine::Engine& e = session.engine();
+    engine::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.offscreen = true;
+    wo.vsync = false;
+    Stage st;
+    if (!openStage(st, e, wo, "screenshot")) return 1;
+    applyQuality(*st.renderer, options.quality);
+    st.renderer->setDrawing(false);
+    startScene(e, options);
+
+    double start = e.time().timeExact();
+    // A paused game (time scale 0) never reaches the end of the run; stop after ample frames then.
+    const long cap = long(std::ceil(std::max(seconds, 0.0) * 60.0 * 4.0)) + 3600;
+    bool drewLast = false;
+    for (long n = 0; n < cap && !e.quitRequested(); ++n) {
+        double elapsed = e.time().timeExact() - start;
+        if (elapsed + 1e-9 >= seconds) break;
+        bool last = elapsed + double(kFixedFrame) * e.time().timeScale() + 1e-9 >= seconds || n + 1 == cap;
+        st.renderer->setDrawing(last);
+        e.frame(kFixedFrame);
+        drewLast = last;
+    }
+    if (!drewLast) st.renderer->draw();
+
+    engine::ImageData pixels = st.renderer->readPixels();
+    std::string why;
+    if (!engine::writePng(file, pixels, &why)) {
+        std::fprintf(stderr, "stopline: screenshot: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("screenshot %s %dx%d\n", file.c_str(), pixels.width, pixels.height);
+    return 0;
+}
+
+int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options) {
+    engine::Engine& e = session.engine();
+    engine::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.offscreen = true;
+    wo.vsync = false;
+    Stage st;
+    if (!openStage(st, e, wo, "render bench")) return 1;
+    applyQuality(*st.renderer, std::clamp(quality, 0, engine::QualitySettings::count() - 1));
+    startScene(e, options);
+
+    // Shaders, meshes, textures and text are made on first use: keep those frames out of the timing.
+    for (int i = 0; i < 5 && !e.quitRequested(); ++i) {
+        e.frame(kFixedFrame);
+        st.window->swap();
+    }
+    using Clock = std::chrono::steady_clock;
+    auto begin = Clock::now();
+    long frames = 0;
+    double elapsed = 0;
+    while (elapsed < seconds && !e.quitRequested()) {
+        e.frame(kFixedFrame);
+        st.window->swap();
+        ++frames;
+        elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    }
+    const engine::RenderStats& s = st.renderer->stats();
+    std::printf("quality %d\n", s.quality);
+    std::printf("resolution %dx%d (world %dx%d)\n", st.window->width(), st.window->height(), s.sceneWidth,
+                s.sceneHeight);
+    std::printf("objects %d drawn, %d culled\n", s.objects, s.culled);
+    std::printf("draw calls %d world, %d interface\n", s.drawCalls, s.interfaceDrawCalls);
+    std::printf("frames %ld in %.2f s\n", frames, elapsed);
+    std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace app

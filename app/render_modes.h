@@ -1,0 +1,31 @@
+#pragma once
+// The game with a picture: played in a window, a screenshot of a run, and a rendering benchmark.
+#include <functional>
+#include <string>
+
+#include "session.h"
+
+namespace app {
+
+struct RenderOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;  // windowed play only
+    int quality = -1;         // 0..5 draws at that level; -1 follows the game's quality setting
+    // Opens what to show, e.g. a level. Without it the first scene of the list is loaded, unless the
+    // session's engine already has a scene active.
+    std::function<void(engine::Engine&)> prepare;
+};
+
+// Plays in a window until the game quits or the window is closed; 0, or 1 with a message naming
+// --headless when no window can be opened (no display).
+int runWindowed(Session& session, const RenderOptions& options);
+// Runs `seconds` of game time at 1/60 s frames on SDL's offscreen driver and writes the last frame as
+// a PNG of options.width x options.height (1280x720 by default).
+int runScreenshot(Session& session, const std::string& file, double seconds, const RenderOptions& options);
+// Draws frames as fast as possible for `seconds` of wall-clock time, offscreen, without vsync, at the
+// given quality level, the game advancing 1/60 s per frame; the last line on standard output is
+// "fps F" with one decimal.
+int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options);
+
+}  // namespace app

@@ -1,0 +1,256 @@
+#include "game/level/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/level/BusStopAreaScript.h"
+#include "game/level/BusStopScript.h"
+#include "game/level/RoadNetwork.h"
+#include "game/level/StartPointScript.h"
+#include "platform/input/input.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace game {
+
+namespace {
+engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
+
+// Distance along the polyline from the point nearest to p on segment i to its end.
+float remainingLength(const std::vector<engine::Vec3>& path, size_t i, engine::Vec3 p) {
+    if (path.size() < 2) return 0;
+    float d = flat(path[i + 1] - p).length();
+    for (size_t k = i + 1; k + 1 < path.size(); ++k) d += flat(path[k + 1] - path[k]).length();
+    return d;
+}
+// Replaces each sharp corner by an arc, so that the bus is steered through the turn from its start
+// rather than cutting or overshooting it.
+std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path) {
+    constexpr float kRadius = 10.0f;
+    if (path.size() < 3) return path;
+    std::vector<engine::Vec3> out{path.front()};
+    for (size_t k = 1; k + 1 < path.size(); ++k) {
+        engine::Vec3 in = flat(path[k] - path[k - 1]), outDir = flat(path[k + 1] - path[k]);
+        float lenIn = in.length(), lenOut = outDir.length();
+        in = in.normalized();
+        outDir = outDir.normalized();
+        float turn = std::acos(std::clamp(in.dot(outDir), -1.0f, 1.0f));
+        float tangent = kRadius * std::tan(turn / 2);
+        if (turn < 0.2f || tangent > 0.45f * std::min(lenIn, lenOut)) {
+            out.push_back(path[k]);
+            continue;
+        }
+        engine::Vec3 a = path[k] - in * tangent, b = path[k] + outDir * tangent;
+        // Quadratic Bezier through the corner: close to the arc and tangent at both ends.
+        const int steps = 8;
+        for (int i = 0; i <= steps; ++i) {
+            float t = float(i) / steps;
+            engine::Vec3 p = a * ((1 - t) * (1 - t)) + path[k] * (2 * (1 - t) * t) + b * (t * t);
+            out.push_back(p);
+        }
+    }
+    out.push_back(path.back());
+    return out;
+}
+}  // namespace
+
+void Autopilot::install() {
+    engine_.input().setScript([this](engine::Input& in, float) { drive(in); });
+}
+
+void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
+    path_.clear();
+    segment_ = 0;
+    plannedAt_ = engine_.time().timeExact();
+    telemetry_.replans++;
+    auto* roads = engine_.findObjectOfType<RoadNetwork>();
+    if (roads) path_ = roads->route(busPos, yaw, target);
+    if (path_.size() < 2) path_ = {busPos, target};
+    path_ = roundCorners(path_);
+}
+
+void Autopilot::pressStart(engine::Input& in) {
+    if (startPressed_) {
+        in.setPointerButton(false);
+        startPressed_ = false;
+        return;
+    }
+    for (auto* button : engine_.findObjectsOfType<engine::Button>()) {
+        if (button->gameObject().name != "StartEngine" || !button->interactable) continue;
+        auto* rect = button->gameObject().getComponent<engine::RectTransform>();
+        auto* canvas = button->gameObject().getComponentInParent<engine::Canvas>();
+        if (!rect || !canvas) continue;
+        engine::UiRect r = canvas->canvasToScreen(rect->rectInCanvas(), screenSize_);
+        in.setPointer({r.x + r.w / 2, r.y + r.h / 2});
+        in.setPointerButton(true);
+        startPressed_ = true;
+        return;
+    }
+}
+
+void Autopilot::drive(engine::Input& in) {
+    if (startPressed_) {
+        pressStart(in);
+        return;
+    }
+    in.setAxis("Vertical", 0);
+    in.setAxis("Horizontal", 0);
+    StartPointScript* sp = StartPointScript::activeScript.get();
+    if (!sp) return;
+    engine::GameObject* busObj = sp->bus.get();
+    if (!busObj) return;
+    auto* vc = busObj->getComponent<engine::VehicleController>();
+    if (!vc) return;
+    if (auto* lose = sp->loseScreen.get(); lose && lose->activeInHierarchy()) return;
+    if (auto* win = sp->winScreen.get(); win && win->activeInHierarchy()) return;
+    if (sp->busStopIndex < 0 || size_t(sp->busStopIndex) >= sp->busStops.size()) return;
+    engine::GameObject* stop = sp->busStops[size_t(sp->busStopIndex)].get();
+    if (!stop || !stop->activeInHierarchy()) return;  // the first stop is armed one second in
+    auto* bs = stop->getComponent<BusStopScript>();
+    BusStopAreaScript* area = bs ? bs->area.get() : nullptr;
+    if (!area) return;
+
+    // A bus whose engine is off is started with the level's start button, clicked like a player would.
+    if (!vc->engineRunning) {
+        pressStart(in);
+        return;
+    }
+
+    // The stop is judged by the position of the bus's tagged collider; steer that point.
+    engine::GameObject* colliders = busObj->findChild("Colliders");
+    engine::GameObject* probe = colliders && !colliders->children().empty() ? colliders->children().front().get() : busObj;
+    engine::Vec3 pos = flat(probe->transform().position());
+    float yaw = busObj->transform().eulerAngles().y;
+    engine::Vec3 heading = engine::forwardOfYaw(yaw);
+    engine::Vec3 target = flat(area->transform().position());
+
+    if (plannedFor_ != stop || path_.size() < 2) {
+        replan(pos, yaw, target);
+        plannedFor_ = stop;
+    }
+
+    // Progress along the path: the segment whose span holds the projection of the bus.
+    while (segment_ + 2 < path_.size()) {
+        engine::Vec3 a = path_[segment_], b = path_[segment_ + 1];
+        engine::Vec3 ab = flat(b - a);
+        float len2 = ab.sqrLength();
+        float t = len2 > 0 ? flat(pos - a).dot(ab) / len2 : 1;
+        if (t < 1) break;
+        ++segment_;
+    }
+    float v = vc->speed();
+    float remaining = remainingLength(path_, segment_, pos);
+    // Past the stop along its street: negative.
+    engine::Vec3 last = flat(path_.back() - path_[path_.size() - 2]).normalized();
+    if (segment_ + 2 >= path_.size() && flat(target - pos).dot(last) < 0) remaining = -flat(target - pos).length();
+    telemetry_.speed = v;
+    telemetry_.distanceToStop = remaining;
+
+    // Pure pursuit from the rear axle towards a point a speed-dependent distance ahead on the path.
+    engine::Vec3 rear = pos + heading * vc->rearAxleOffset;
+    float lookahead = std::clamp(3.0f + 0.6f * std::fabs(v), 5.0f, 10.0f);
+    engine::Vec3 aim = path_.back() + last * 30.0f;  // beyond the stop the street goes on
+    {
+        float need = lookahead;
+        engine::Vec3 from = pos;
+        bool found = false;
+        for (size_t k = segment_; k + 1 < path_.size(); ++k) {
+            engine::Vec3 to = path_[k + 1];
+            float len = flat(to - from).length();
+            if (len >= need) {
+                aim = from + flat(to - from).normalized() * need;
+                found = true;
+                break;
+            }
+            need -= len;
+            from = to;
+        }
+        if (!found) aim = path_.back() + last * need;
+    }
+    engine::Vec3 toAim = flat(aim - rear);
+    float alpha = engine::deltaAngle(yaw, engine::yawOf(toAim)) * engine::kDegToRad;
+    float ld = std::max(toAim.length(), 1.0f);
+    float delta = std::atan2(2.0f * vc->wheelBase * std::sin(alpha), ld) * engine::kRadToDeg;
+    float speedShare = std::clamp(std::fabs(v) * 3.6f / std::max(vc->maxSpeed, 1.0f), 0.0f, 1.0f);
+    float maxSteer = vc->maxSteerAngle + (vc->highSpeedSteerAngle - vc->maxSteerAngle) * speedShare;
+    float steer = std::clamp(delta / std::max(maxSteer, 1.0f), -1.0f, 1.0f);
+    if (v < 0) steer = -steer;
+
+    // Speed: a cruise speed, slower before turns, and a braking curve onto the stop.
+    const float cruise = 9.0f;
+    const float decel = 1.6f;
+    float vTarget = cruise;
+    {
+        float along = flat(path_[segment_ + 1] - pos).length();
+        for (size_t k = segment_ + 1; k + 1 < path_.size(); ++k) {
+            engine::Vec3 in1 = flat(path_[k] - path_[k - 1]).normalized();
+            engine::Vec3 out1 = flat(path_[k + 1] - path_[k]).normalized();
+            float turn = std::acos(std::clamp(in1.dot(out1), -1.0f, 1.0f));
+            // Rounded corners come as runs of small bends.
+            float vTurn = turn > 0.05f ? 4.5f : cruise;
+            vTarget = std::min(vTarget, std::sqrt(vTurn * vTurn + 2 * decel * along));
+            along += flat(path_[k + 1] - path_[k]).length();
+            if (along > 80) break;
+        }
+    }
+    float creep = std::min(area->maxSpeed * 0.6f, 1.8f);
+    float window = std::min(area->tolarance.x, area->tolarance.y);
+    float stopLead = 0.15f * std::fabs(v) + 0.1f;
+    engine::Vec3 off = pos - target;
+    bool inWindow = std::fabs(off.x) < area->tolarance.x - 0.2f && std::fabs(off.z) < area->tolarance.y - 0.2f;
+    if (inWindow && remaining < 6.0f) {
+        vTarget = 0;  // inside the window: let the stop's brakes bring the bus to rest
+    } else if (remaining > stopLead) {
+        vTarget = std::min(vTarget, std::sqrt(creep * creep + 2 * decel * std::max(remaining - 2.0f, 0.0f)));
+    } else if (remaining > -window) {
+        vTarget = 0;  // coast: the stop's own brakes bring the bus to rest inside the window
+    } else {
+        vTarget = -creep;  // overshot: back up
+    }
+
+    // Stuck against something: back off for a moment, then plan afresh from where the bus stands.
+    double now = engine_.time().timeExact();
+    if (now < reverseUntil_) {
+        in.setAxis("Vertical", -1);
+        in.setAxis("Horizontal", -steer);
+        if (now + 0.05 >= reverseUntil_) replan(pos, yaw, target);
+        return;
+    }
+    if (vTarget > 0.5f && std::fabs(v) < 0.2f) {
+        if (stuckSince_ < 0) stuckSince_ = now;
+        if (now - stuckSince_ > 2.0) {
+            reverseUntil_ = now + 2.5;
+            stuckSince_ = -1;
+        }
+    } else {
+        stuckSince_ = -1;
+    }
+
+    float throttle;
+    if (vTarget == 0) {
+        throttle = v > creep * 1.5f ? -1.0f : 0.0f;
+    } else {
+        throttle = std::clamp(0.6f * (vTarget - v), -1.0f, 1.0f);
+        if (vTarget > 0 && v < -0.05f) throttle = 1;
+    }
+    in.setAxis("Vertical", throttle);
+    in.setAxis("Horizontal", steer);
+    if (std::getenv("STOPLINE_AUTOPILOT_TRACE") && engine_.time().frameCount() % 30 == 0)
+        std::fprintf(stderr, "t=%.1f pos=(%.1f,%.1f) yaw=%.0f v=%.2f rem=%.1f seg=%zu/%zu thr=%.2f steer=%.2f eng=%d\n",
+                     engine_.time().time(), pos.x, pos.z, yaw, v, remaining, segment_, path_.size(), throttle, steer,
+                     int(vc->engineRunning));
+
+    // A bus pushed off its path (a collision, an overshoot) gets a fresh plan now and then.
+    if (engine_.time().timeExact() - plannedAt_ > 3.0) {
+        engine::Vec3 a = path_[segment_], b = path_[segment_ + 1];
+        engine::Vec3 ab = flat(b - a).normalized();
+        engine::Vec3 off = flat(pos - a) - ab * flat(pos - a).dot(ab);
+        if (off.length() > 4.0f) replan(pos, yaw, target);
+    }
+}
+
+}  // namespace game

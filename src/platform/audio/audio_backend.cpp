@@ -1,0 +1,20 @@
+#include "platform/audio/audio_backend.h"
+
+#include "platform/audio/audio_source.h"
+
+namespace engine {
+
+void NullAudioBackend::record(const char* op, AudioSource& s) {
+    calls.push_back({op, &s, s.clip, s.volume});
+}
+
+void NullAudioBackend::setVolume(AudioSource& s, float volume) {
+    calls.push_back({"volume", &s, s.clip, volume});
+}
+
+float NullAudioBackend::clipLength(const std::string& clip) {
+    auto it = clipLengths.find(clip);
+    return it == clipLengths.end() ? -1.0f : it->second;
+}
+
+}  // namespace engine

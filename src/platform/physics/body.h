@@ -1,0 +1,48 @@
+#pragma once
+// The world's record of one Box2D body. Internal to the physics module.
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class PhysicsWorld;
+class Rigidbody;
+
+namespace physics_detail {
+
+struct Body {
+    PhysicsWorld* world = nullptr;
+    b2Body* body = nullptr;
+    Rigidbody* rigidbody = nullptr;  // null: the static body of a single collider
+    GameObject* object = nullptr;    // whose transform the body follows and moves
+    std::vector<Collider*> colliders;
+    size_t slot = 0;  // index in the world's list
+
+    // The transform version the body agrees with; a different one means code moved the object.
+    uint64_t version = 0;
+    // The pose last written to the transform; an unchanged pose is not written again.
+    b2Vec2 writtenPosition{0, 0};
+    float writtenAngle = 0;
+
+    // Rigidbody settings as last applied to Box2D.
+    float mass = 0, drag = 0, angularDrag = 0;
+    bool kinematic = false, fixedRotation = false;
+
+    // Kinematic moves due in the next step.
+    bool movePending = false, rotatePending = false;
+    b2Vec2 moveTarget{0, 0};
+    float rotateTarget = 0;
+    // The body's own velocity, given back after a step that a kinematic move drove.
+    bool restoreVelocity = false;
+    b2Vec2 ownVelocity{0, 0};
+    float ownAngularVelocity = 0;
+
+    b2Vec2 positionBeforeStep{0, 0};  // for frozen coordinates
+};
+
+}  // namespace physics_detail
+}  // namespace engine

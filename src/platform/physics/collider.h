@@ -1,0 +1,91 @@
+#pragma once
+// Colliders: the shapes of bodies in the ground plane, and the contacts they report.
+//
+// A collider belongs to the Rigidbody on its object or the nearest ancestor that has one: all the
+// colliders under a Rigidbody make one compound body. A collider with no Rigidbody above it is a
+// static obstacle. The shape in the plane is the footprint of the collider's solid: the outline of its
+// corners, in world space, seen from above (for a box that is not pitched or rolled, its X–Z
+// rectangle). Heights only matter for bounds().
+//
+// Contact callbacks (onTriggerEnter/Stay/Exit, onCollisionEnter) go to every component of the
+// collider's object and, when the collider is part of a Rigidbody on another object, to every
+// component of that object too: the bus's object hears about the contacts of the colliders of its
+// children. Disabled behaviours hear them as well; objects that are being destroyed hear nothing more.
+#include <cstdint>
+
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/type_registry.h"
+
+class b2Fixture;
+
+namespace engine {
+
+class PhysicsWorld;
+class Rigidbody;
+namespace physics_detail {
+struct Body;
+class ContactBook;
+}  // namespace physics_detail
+
+// World axis-aligned bounds.
+struct Bounds {
+    Vec3 min, max;
+    Vec3 center() const { return (min + max) * 0.5f; }
+    Vec3 size() const { return max - min; }
+    // Boundary included.
+    bool contains(Vec3 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
+    }
+};
+
+// What a collider's object hears about a solid contact. Everything describes the other side.
+struct Collision {
+    Collider* collider = nullptr;    // the other collider
+    Rigidbody* rigidbody = nullptr;  // the other collider's Rigidbody; null for a static obstacle
+    GameObject* gameObject = nullptr;  // the other collider's object
+    // Velocity of the other side relative to this one at the contact point when the contact began.
+    Vec3 relativeVelocity;
+    // Where the two touched; its height is midway between the two colliders' centres.
+    Vec3 point;
+};
+
+class Collider : public Component {
+    ENGINE_COMPONENT(Collider)
+public:
+    // A trigger reports overlaps and pushes nothing. Triggers overlap every other collider, but as in
+    // Box2D nothing is reported between two colliders that both stand still (two static ones); a
+    // kinematic body's colliders are tested against static and kinematic ones by the platform.
+    bool isTrigger = false;
+
+    // The Rigidbody whose body this collider is part of (on the object or its nearest ancestor), or null.
+    Rigidbody* attachedRigidbody() const;
+    Bounds bounds() const;
+
+    // The collider's solid as eight corners in its object's local space.
+    virtual void localCorners(Vec3 (&corners)[8]) const = 0;
+
+private:
+    friend class PhysicsWorld;
+    friend class physics_detail::ContactBook;
+    physics_detail::Body* body_ = nullptr;
+    b2Fixture* fixture_ = nullptr;
+    uint64_t id_ = 0;  // per registration with the world; orders contact pairs
+    // What the fixture was built from, to notice changes made by code.
+    Vec3 builtCorners_[8];
+    bool builtTrigger_ = false;
+    uint64_t builtRelativeVersion_ = 0;
+    Vec2 builtHull_[8];
+    int builtHullCount_ = 0;
+};
+
+class BoxCollider : public Collider {
+    ENGINE_COMPONENT(BoxCollider)
+public:
+    Vec3 center{};        // local offset of the box's centre
+    Vec3 size{1, 1, 1};   // local size; X and Z make the footprint, Y the height of the bounds
+
+    void localCorners(Vec3 (&corners)[8]) const override;
+};
+
+}  // namespace engine

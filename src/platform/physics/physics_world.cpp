@@ -1,0 +1,502 @@
+#include "platform/physics/physics_world.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/body.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/contact_book.h"
+#include "platform/physics/footprint.h"
+#include "platform/physics/plane.h"
+#include "platform/physics/rigidbody.h"
+
+namespace engine {
+
+using physics_detail::ContactBook;
+using physics_detail::ContactEvent;
+using physics_detail::ContactKind;
+
+namespace {
+
+// A mainstream default material: some grip between bodies that rub, no bounce.
+constexpr float kFriction = 0.6f;
+// A collider whose footprint moved less than this relative to its body keeps its fixture.
+constexpr float kShapeTolerance = 1e-4f;
+
+struct PlanePose {
+    b2Vec2 position;
+    float angle;
+};
+
+PlanePose poseOf(const Transform& t) {
+    return {plane::toPlane(t.position()), plane::angleOfYaw(t.eulerAngles().y)};
+}
+
+Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
+
+// The corners of a collider's solid in the plane frame of a body whose object has the given pose.
+void footprintPoints(const Collider& c, const PlanePose& body, b2Vec2 (&points)[8]) {
+    Vec3 corners[8];
+    c.localCorners(corners);
+    const Transform& t = c.transform();
+    b2Rot rot(body.angle);
+    for (int i = 0; i < 8; ++i) points[i] = b2MulT(rot, plane::toPlane(t.transformPoint(corners[i])) - body.position);
+}
+
+bool sameOutline(const b2Vec2* hull, int count, const Vec2* built, int builtCount) {
+    if (count != builtCount) return false;
+    for (int i = 0; i < count; ++i) {
+        bool found = false;
+        for (int j = 0; j < builtCount && !found; ++j)
+            found = std::fabs(hull[i].x - built[j].x) <= kShapeTolerance &&
+                    std::fabs(hull[i].y - built[j].y) <= kShapeTolerance;
+        if (!found) return false;
+    }
+    return true;
+}
+
+// Every component of the collider's object, then of its Rigidbody's object when that is another one.
+// Objects on their way out are skipped; the lists are snapshots, since hooks may add or remove.
+template <class Fn>
+void notify(Collider& self, Fn&& fn) {
+    Rigidbody* rb = self.attachedRigidbody();
+    Ref<GameObject> own(&self.gameObject());
+    Ref<GameObject> body(rb && &rb->gameObject() != &self.gameObject() ? &rb->gameObject() : nullptr);
+    for (const Ref<GameObject>* g : {&own, &body}) {
+        GameObject* obj = g->get();
+        if (!obj || obj->isDestroyPending()) continue;
+        std::vector<Ref<Component>> comps;
+        for (Component* c : obj->getComponents<Component>()) comps.emplace_back(c);
+        for (auto& r : comps)
+            if (Component* c = r.get()) fn(*c);
+    }
+}
+
+class FixtureQuery final : public b2QueryCallback {
+public:
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* f) override {
+        found.push_back(f);
+        return true;
+    }
+};
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine_(engine), contacts_(std::make_unique<ContactBook>()), world_(std::make_unique<b2World>(b2Vec2(0, 0))) {
+    world_->SetContactListener(contacts_.get());
+    world_->SetAllowSleeping(false);
+    engine_.addSystem(this);
+    // Components that were live before the world: bodies first, so that colliders find them.
+    for (Rigidbody* rb : engine_.findObjectsOfType<Rigidbody>())
+        if (rb->isActiveAndEnabled()) addRigidbody(*rb);
+    for (Collider* c : engine_.findObjectsOfType<Collider>())
+        if (c->isActiveAndEnabled()) addCollider(*c);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    engine_.removeSystem(this);
+    world_->SetContactListener(nullptr);
+    for (auto& b : bodies_) {
+        if (Rigidbody* rb = b->rigidbody) {
+            b2Vec2 v = b->body->GetLinearVelocity();
+            rb->velocity_.x = v.x;
+            rb->velocity_.z = v.y;
+            rb->yawRate_ = plane::yawRateOf(b->body->GetAngularVelocity());
+            rb->body_ = nullptr;
+        }
+        for (Collider* c : b->colliders) {
+            c->body_ = nullptr;
+            c->fixture_ = nullptr;
+        }
+    }
+    bodies_.clear();
+    world_.reset();
+}
+
+// ---------------------------------------------------------------- components coming and going
+
+void PhysicsWorld::onComponentEnabled(Component& c) {
+    if (auto* rb = dynamic_cast<Rigidbody*>(&c)) addRigidbody(*rb);
+    else if (auto* col = dynamic_cast<Collider*>(&c)) addCollider(*col);
+}
+
+void PhysicsWorld::onComponentDisabled(Component& c) {
+    if (auto* rb = dynamic_cast<Rigidbody*>(&c)) removeRigidbody(*rb);
+    else if (auto* col = dynamic_cast<Collider*>(&c)) removeCollider(*col);
+}
+
+void PhysicsWorld::addRigidbody(Rigidbody& rb) {
+    if (rb.body_) return;
+    Body& b = newBody(rb.gameObject(), &rb);
+    rb.body_ = &b;
+    // Colliders below that stood alone or belonged to a body further up join this one.
+    for (Collider* c : rb.gameObject().getComponentsInChildren<Collider>())
+        if (c->body_ && c->body_ != &b && bodyFor(*c) == &b) {
+            detach(*c);
+            attach(*c, b);
+        }
+    applyMass(b);
+}
+
+void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
+    Body* b = rb.body_;
+    if (!b) return;
+    b2Vec2 v = b->body->GetLinearVelocity();
+    rb.velocity_.x = v.x;
+    rb.velocity_.z = v.y;
+    rb.yawRate_ = plane::yawRateOf(b->body->GetAngularVelocity());
+    rb.body_ = nullptr;
+    // Its colliders go to the next body up, or stand alone.
+    std::vector<Collider*> colliders = b->colliders;
+    for (Collider* c : colliders) {
+        detach(*c);
+        if (Body* other = bodyFor(*c)) attach(*c, *other);
+        else attach(*c, newBody(c->gameObject(), nullptr));
+    }
+    destroyBody(*b);
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.body_) return;
+    contacts_->add(c);
+    if (Body* b = bodyFor(c)) attach(c, *b);
+    else attach(c, newBody(c.gameObject(), nullptr));
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    if (!c.body_) return;
+    std::vector<ContactEvent> exits = contacts_->remove(c);
+    detach(c);
+    deliver(exits);
+}
+
+// ---------------------------------------------------------------- bodies and fixtures
+
+PhysicsWorld::Body& PhysicsWorld::newBody(GameObject& object, Rigidbody* rb) {
+    auto rec = std::make_unique<Body>();
+    rec->world = this;
+    rec->rigidbody = rb;
+    rec->object = &object;
+    rec->slot = bodies_.size();
+    PlanePose pose = poseOf(object.transform());
+    b2BodyDef def;
+    def.position = pose.position;
+    def.angle = pose.angle;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+    if (rb) {
+        def.type = rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
+        def.linearDamping = rb->drag;
+        def.angularDamping = rb->angularDrag;
+        def.fixedRotation = rb->freezeRotationY;
+        def.linearVelocity = plane::toPlane(rb->velocity_);
+        def.angularVelocity = plane::angularVelocityOf(rb->yawRate_);
+        rec->mass = rb->mass;
+        rec->drag = rb->drag;
+        rec->angularDrag = rb->angularDrag;
+        rec->kinematic = rb->isKinematic;
+        rec->fixedRotation = rb->freezeRotationY;
+    } else {
+        def.type = b2_staticBody;
+    }
+    rec->body = world_->CreateBody(&def);
+    rec->version = object.transform().version();
+    rec->writtenPosition = rec->body->GetPosition();
+    rec->writtenAngle = rec->body->GetAngle();
+    bodies_.push_back(std::move(rec));
+    return *bodies_.back();
+}
+
+void PhysicsWorld::destroyBody(Body& b) {
+    world_->DestroyBody(b.body);
+    size_t slot = b.slot;
+    if (slot + 1 != bodies_.size()) {
+        bodies_[slot] = std::move(bodies_.back());
+        bodies_[slot]->slot = slot;
+    }
+    bodies_.pop_back();
+}
+
+PhysicsWorld::Body* PhysicsWorld::bodyFor(const Collider& c) const {
+    for (const GameObject* g = &c.gameObject(); g; g = g->parent())
+        if (Rigidbody* rb = g->getComponent<Rigidbody>(); rb && rb->body_) return rb->body_;
+    return nullptr;
+}
+
+void PhysicsWorld::attach(Collider& c, Body& b) {
+    c.body_ = &b;
+    b.colliders.push_back(&c);
+    buildFixture(c, b);
+}
+
+void PhysicsWorld::detach(Collider& c) {
+    Body* b = c.body_;
+    if (!b) return;
+    contacts_->separate(c);
+    if (c.fixture_) b->body->DestroyFixture(c.fixture_);
+    c.fixture_ = nullptr;
+    c.body_ = nullptr;
+    std::erase(b->colliders, &c);
+    if (b->rigidbody) applyMass(*b);
+    else destroyBody(*b);
+}
+
+void PhysicsWorld::buildFixture(Collider& c, Body& b) {
+    if (c.fixture_) {
+        contacts_->separate(c);
+        b.body->DestroyFixture(c.fixture_);
+        c.fixture_ = nullptr;
+    }
+    // Relative to the object's pose rather than the body's: code may have moved the object since the
+    // last step, and the body follows it before the next.
+    PlanePose pose = poseOf(b.object->transform());
+    b2Vec2 points[8];
+    footprintPoints(c, pose, points);
+    b2Vec2 hull[8];
+    int count = physics_detail::convexHull(points, 8, hull);
+    b2PolygonShape shape = physics_detail::footprintShape(hull, count, points, 8);
+
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.isSensor = c.isTrigger;
+    def.density = c.isTrigger ? 0.0f : 1.0f;  // only the proportions matter; triggers weigh nothing
+    def.friction = kFriction;
+    def.restitution = 0;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    c.fixture_ = b.body->CreateFixture(&def);
+
+    c.localCorners(c.builtCorners_);
+    c.builtTrigger_ = c.isTrigger;
+    c.builtRelativeVersion_ =
+        &c.gameObject() == b.object ? 0 : c.transform().version() - b.object->transform().version();
+    c.builtHullCount_ = count;
+    for (int i = 0; i < count; ++i) c.builtHull_[i] = {hull[i].x, hull[i].y};
+    if (b.rigidbody) applyMass(b);
+}
+
+void PhysicsWorld::applyMass(Body& b) {
+    if (!b.rigidbody || b.body->GetType() != b2_dynamicBody) return;
+    // The fixtures give the centre and the spread of the mass; the Rigidbody gives the amount.
+    float mass = b.rigidbody->mass > 0 ? b.rigidbody->mass : 1.0f;
+    float shapeMass = 0, shapeInertia = 0;
+    b2Vec2 weighted(0, 0);
+    for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
+        if (f->GetDensity() <= 0) continue;
+        b2MassData m;
+        f->GetMassData(&m);
+        shapeMass += m.mass;
+        weighted += m.mass * m.center;
+        shapeInertia += m.I;  // about the body origin
+    }
+    b2MassData data;
+    data.mass = mass;
+    if (shapeMass > 0) {
+        data.center = (1.0f / shapeMass) * weighted;
+        data.I = shapeInertia * (mass / shapeMass);
+    } else {
+        data.center.SetZero();
+        data.I = mass / 6.0f;  // a solid square metre
+    }
+    b.body->SetMassData(&data);
+}
+
+void PhysicsWorld::applySettings(Body& b) {
+    Rigidbody& rb = *b.rigidbody;
+    bool massChanged = false;
+    if (rb.isKinematic != b.kinematic) {
+        b.kinematic = rb.isKinematic;
+        for (Collider* c : b.colliders) contacts_->separate(*c);  // Box2D drops the body's contacts
+        b.body->SetType(rb.isKinematic ? b2_kinematicBody : b2_dynamicBody);
+        massChanged = true;
+    }
+    if (rb.drag != b.drag) {
+        b.drag = rb.drag;
+        b.body->SetLinearDamping(rb.drag);
+    }
+    if (rb.angularDrag != b.angularDrag) {
+        b.angularDrag = rb.angularDrag;
+        b.body->SetAngularDamping(rb.angularDrag);
+    }
+    if (rb.freezeRotationY != b.fixedRotation) {
+        b.fixedRotation = rb.freezeRotationY;
+        b.body->SetFixedRotation(rb.freezeRotationY);
+        massChanged = true;
+    }
+    if (rb.mass != b.mass) {
+        b.mass = rb.mass;
+        massChanged = true;
+    }
+    if (massChanged) applyMass(b);
+}
+
+// ---------------------------------------------------------------- the step
+
+void PhysicsWorld::onFixedStep(float dt) {
+    for (auto& b : bodies_) syncIn(*b, dt);
+    world_->Step(dt, kVelocityIterations, kPositionIterations);
+    // Box2D updates its contacts at the start of a step, from the poses before it. A pass without
+    // time (it only updates contacts) makes them those of the poses the step ended with, which are
+    // the ones the transforms show when the callbacks come.
+    world_->Step(0, 0, 0);
+    for (auto& b : bodies_) syncOut(*b);
+    senseKinematic();
+    deliver(contacts_->collect());
+}
+
+void PhysicsWorld::syncIn(Body& b, float dt) {
+    Transform& t = b.object->transform();
+    uint64_t version = t.version();
+    bool moved = version != b.version;
+    if (moved) {
+        PlanePose pose = poseOf(t);
+        float angle = plane::nearestAngle(b.body->GetAngle(), pose.angle);
+        b.body->SetTransform(pose.position, angle);
+        b.version = version;
+        b.writtenPosition = pose.position;
+        b.writtenAngle = angle;
+    }
+    if (b.rigidbody) applySettings(b);
+
+    for (Collider* c : b.colliders) {
+        Vec3 corners[8];
+        c->localCorners(corners);
+        bool rebuild = !std::equal(corners, corners + 8, c->builtCorners_) || c->isTrigger != c->builtTrigger_;
+        if (!rebuild && &c->gameObject() != b.object)
+            rebuild = c->transform().version() - version != c->builtRelativeVersion_;
+        if (!rebuild && moved) {
+            // A teleport keeps the footprint unless the object was also scaled, pitched or rolled.
+            b2Vec2 points[8], hull[8];
+            footprintPoints(*c, poseOf(t), points);
+            int count = physics_detail::convexHull(points, 8, hull);
+            rebuild = !sameOutline(hull, count, c->builtHull_, c->builtHullCount_);
+        }
+        if (rebuild) buildFixture(*c, b);
+    }
+
+    if (!b.rigidbody) return;
+    Rigidbody& rb = *b.rigidbody;
+    if (b.movePending || b.rotatePending) {
+        if (b.body->GetType() == b2_kinematicBody) {
+            b.ownVelocity = b.body->GetLinearVelocity();
+            b.ownAngularVelocity = b.body->GetAngularVelocity();
+            b.restoreVelocity = true;
+            if (b.movePending) b.body->SetLinearVelocity((1.0f / dt) * (b.moveTarget - b.body->GetPosition()));
+            if (b.rotatePending) {
+                float a = b.body->GetAngle();
+                b.body->SetAngularVelocity((plane::nearestAngle(a, b.rotateTarget) - a) / dt);
+            }
+        }
+        b.movePending = b.rotatePending = false;
+    }
+    if (rb.freezePositionX || rb.freezePositionZ) {
+        b.positionBeforeStep = b.body->GetPosition();
+        b2Vec2 v = b.body->GetLinearVelocity();
+        if (rb.freezePositionX) v.x = 0;
+        if (rb.freezePositionZ) v.y = 0;
+        b.body->SetLinearVelocity(v);
+    }
+}
+
+void PhysicsWorld::syncOut(Body& b) {
+    if (!b.rigidbody) return;
+    Rigidbody& rb = *b.rigidbody;
+    if (b.restoreVelocity) {
+        b.body->SetLinearVelocity(b.ownVelocity);
+        b.body->SetAngularVelocity(b.ownAngularVelocity);
+        b.restoreVelocity = false;
+    }
+    if (rb.freezePositionX || rb.freezePositionZ) {
+        // Contacts may still have pushed the body along a frozen axis during the step.
+        b2Vec2 p = b.body->GetPosition();
+        b2Vec2 v = b.body->GetLinearVelocity();
+        if (rb.freezePositionX) p.x = b.positionBeforeStep.x, v.x = 0;
+        if (rb.freezePositionZ) p.y = b.positionBeforeStep.y, v.y = 0;
+        if (p != b.body->GetPosition()) b.body->SetTransform(p, b.body->GetAngle());
+        b.body->SetLinearVelocity(v);
+    }
+
+    b2Vec2 p = b.body->GetPosition();
+    float angle = b.body->GetAngle();
+    bool moved = p != b.writtenPosition;
+    bool turned = angle != b.writtenAngle;
+    if (!moved && !turned) return;
+    Transform& t = b.object->transform();
+    uint64_t before = t.version();
+    if (moved) {
+        Vec3 wp = t.position();
+        t.setPosition({p.x, wp.y, p.y});
+    }
+    if (turned) {
+        Vec3 e = t.eulerAngles();
+        e.y = plane::yawOfAngle(angle);
+        t.setEulerAngles(e);
+    }
+    // Only this write is accounted for: a parent written after this body still reads as a move.
+    b.version += t.version() - before;
+    b.writtenPosition = p;
+    b.writtenAngle = angle;
+}
+
+void PhysicsWorld::senseKinematic() {
+    // Box2D pairs only bodies of which one is dynamic; a kinematic body's triggers (or a kinematic
+    // body inside a trigger) are tested here against static and kinematic bodies.
+    FixtureQuery query;
+    for (auto& up : bodies_) {
+        Body& b = *up;
+        if (b.body->GetType() != b2_kinematicBody) continue;
+        for (Collider* c : b.colliders) {
+            b2Fixture* f = c->fixture_;
+            query.found.clear();
+            world_->QueryAABB(&query, f->GetAABB(0));
+            for (b2Fixture* g : query.found) {
+                b2Body* other = g->GetBody();
+                if (other == b.body || other->GetType() == b2_dynamicBody) continue;
+                if (!f->IsSensor() && !g->IsSensor()) continue;
+                Collider* oc = colliderOf(g);
+                if (other->GetType() == b2_kinematicBody && oc->id_ < c->id_) continue;  // its own pass
+                if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, b.body->GetTransform(), other->GetTransform()))
+                    contacts_->touch(*c, *oc);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- callbacks
+
+void PhysicsWorld::deliver(const std::vector<ContactEvent>& events) {
+    for (const ContactEvent& e : events) {
+        if (!contacts_->claim(e)) continue;
+        // Each side is checked again: the first side's hooks may have destroyed the second.
+        switch (e.kind) {
+            case ContactKind::CollisionEnter:
+                for (int side = 0; side < 2; ++side) {
+                    Collider* self = side == 0 ? e.lo.get() : e.hi.get();
+                    Collider* other = side == 0 ? e.hi.get() : e.lo.get();
+                    if (!self || !other) break;
+                    Collision hit{other, other->attachedRigidbody(), &other->gameObject(),
+                                  side == 0 ? -e.loVelocity : e.loVelocity, e.point};
+                    notify(*self, [&](Component& k) { k.onCollisionEnter(hit); });
+                }
+                break;
+            case ContactKind::TriggerEnter:
+            case ContactKind::TriggerStay:
+            case ContactKind::TriggerExit:
+                for (int side = 0; side < 2; ++side) {
+                    Collider* self = side == 0 ? e.lo.get() : e.hi.get();
+                    Collider* other = side == 0 ? e.hi.get() : e.lo.get();
+                    if (!self || !other) break;
+                    notify(*self, [&](Component& k) {
+                        if (e.kind == ContactKind::TriggerEnter) k.onTriggerEnter(*other);
+                        else if (e.kind == ContactKind::TriggerStay) k.onTriggerStay(*other);
+                        else k.onTriggerExit(*other);
+                    });
+                }
+                break;
+        }
+    }
+}
+
+}  // namespace engine

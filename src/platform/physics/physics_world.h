@@ -1,0 +1,86 @@
+#pragma once
+// The physics of one engine: a Box2D world lying in the ground plane (so without gravity), kept in
+// step with the objects' Rigidbody and Collider components.
+//
+// Each fixed step: bodies whose objects were moved by code (their transform version changed) are put
+// where the objects now are and changed fields are applied; Box2D steps; the bodies' poses are written
+// back into the transforms (X, Z and yaw; the height, pitch and roll stay); then the contact callbacks
+// that are due are delivered, never from inside Box2D. At time scale 0 the engine runs no fixed steps
+// and the world stands still.
+//
+// Trigger stays come once per physics step for each pair of colliders still overlapping, from the
+// step after the enter. A collider that is disabled or destroyed while overlapping a trigger gives
+// its exits at once, while it can still be named; the side that is being destroyed does not hear them.
+//
+// Bodies never sleep: a body at rest still notices a trigger that appears around it. Box2D moves a
+// body at most 2 m per step (100 m/s at 50 Hz).
+//
+// The world must not outlive its engine; destroying it first removes every body quietly.
+#include <memory>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+class b2World;
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+namespace physics_detail {
+struct Body;
+class ContactBook;
+struct ContactEvent;
+}  // namespace physics_detail
+
+class PhysicsWorld : public EngineSystem {
+public:
+    static constexpr int kVelocityIterations = 8;
+    static constexpr int kPositionIterations = 3;
+
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    static PhysicsWorld* of(Engine& engine) { return engine.system<PhysicsWorld>(); }
+
+    Engine& engine() const { return engine_; }
+    // Box2D bodies: one per Rigidbody, one per collider without a Rigidbody.
+    size_t bodyCount() const { return bodies_.size(); }
+
+    void onFixedStep(float dt) override;
+    void onComponentEnabled(Component& c) override;
+    void onComponentDisabled(Component& c) override;
+
+private:
+    friend class Rigidbody;
+    using Body = physics_detail::Body;
+
+    void addRigidbody(Rigidbody& rb);
+    void removeRigidbody(Rigidbody& rb);
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+
+    Body& newBody(GameObject& object, Rigidbody* rb);
+    void destroyBody(Body& b);
+    Body* bodyFor(const Collider& c) const;
+    void attach(Collider& c, Body& b);
+    void detach(Collider& c);
+    void buildFixture(Collider& c, Body& b);
+    void applyMass(Body& b);
+    // Rigidbody fields into Box2D; Rigidbody calls it before acting on the body.
+    void applySettings(Body& b);
+
+    void syncIn(Body& b, float dt);
+    void syncOut(Body& b);
+    void senseKinematic();
+    void deliver(const std::vector<physics_detail::ContactEvent>& events);
+
+    Engine& engine_;
+    std::unique_ptr<physics_detail::ContactBook> contacts_;
+    std::unique_ptr<b2World> world_;
+    std::vector<std::unique_ptr<Body>> bodies_;
+};
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#include "platform/render/gl/gl_post.h"
+
+#include <epoxy/gl.h>
+
+namespace engine::gl {
+
+namespace {
+
+// One triangle that covers the screen, from the vertex index alone.
+constexpr const char* kFullScreenVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Edge smoothing after Lottes' FXAA: find the local edge direction from the luma of the four diagonal
+// neighbours and blend along it, falling back to the narrow blend when the wide one overshoots.
+constexpr const char* kPostFragment = R"(
+uniform sampler2D uSource;
+uniform vec2 uTexel;
+#ifdef LENS_DIRT
+uniform sampler2D uDirt;
+uniform float uDirtStrength;
+#endif
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+#ifdef SMOOTH_EDGES
+    vec3 nw = texture(uSource, vUv + vec2(-1.0, -1.0) * uTexel).rgb;
+    vec3 ne = texture(uSource, vUv + vec2(1.0, -1.0) * uTexel).rgb;
+    vec3 sw = texture(uSource, vUv + vec2(-1.0, 1.0) * uTexel).rgb;
+    vec3 se = texture(uSource, vUv + vec2(1.0, 1.0) * uTexel).rgb;
+    vec3 m = texture(uSource, vUv).rgb;
+    float lNW = luma(nw), lNE = luma(ne), lSW = luma(sw), lSE = luma(se), lM = luma(m);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    vec3 color = m;
+    if (lMax - lMin > max(0.0312, lMax * 0.125)) {
+        vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+        float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+        float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+        dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+        vec3 a = 0.5 * (texture(uSource, vUv + dir * (1.0 / 3.0 - 0.5)).rgb +
+                        texture(uSource, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
+        vec3 b = a * 0.5 + 0.25 * (texture(uSource, vUv - dir * 0.5).rgb + texture(uSource, vUv + dir * 0.5).rgb);
+        float lB = luma(b);
+        color = (lB < lMin || lB > lMax) ? a : b;
+    }
+#else
+    vec3 color = texture(uSource, vUv).rgb;
+#endif
+#ifdef LENS_DIRT
+    // Dirt shows where the picture is bright, as light scattering on a smudged lens would.
+    vec3 dirt = texture(uDirt, vUv).rgb;
+    color += dirt * uDirtStrength * (0.25 + luma(color));
+#endif
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+}  // namespace
+
+PostPass::~PostPass() {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool PostPass::build(Variant& v, const char* name, const char* defines, std::string* error) {
+    std::string fragment = std::string(defines) + kPostFragment;
+    if (!v.program.build(name, kFullScreenVertex, fragment.c_str(), error)) return false;
+    v.source = v.program.uniform("uSource");
+    v.texel = v.program.uniform("uTexel");
+    v.dirt = v.program.uniform("uDirt");
+    v.dirtStrength = v.program.uniform("uDirtStrength");
+    v.program.use();
+    glUniform1i(v.source, 0);
+    if (v.dirt >= 0) glUniform1i(v.dirt, 1);
+    return true;
+}
+
+bool PostPass::init(std::string* error) {
+    if (!build(copy_, "copy", "", error)) return false;
+    if (!build(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n", error)) return false;
+    if (!build(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n", error)) return false;
+    glGenVertexArrays(1, &vao_);
+    return true;
+}
+
+void PostPass::present(const RenderTarget& source, int width, int height, const PostSettings& settings) {
+    Variant* v = &copy_;
+    if (settings.smoothEdges) v = &smooth_;
+    if (settings.lensDirt > 0) {
+        if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
+        v = &smoothDirt_;
+    }
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    v->program.use();
+    if (v->texel >= 0) glUniform2f(v->texel, 1.0f / float(source.width()), 1.0f / float(source.height()));
+    if (v->dirtStrength >= 0) glUniform1f(v->dirtStrength, settings.lensDirt);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source.colorTexture());
+    if (v->dirt >= 0) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, dirt_->id());
+        glActiveTexture(GL_TEXTURE0);
+    }
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+}
+
+}  // namespace engine::gl

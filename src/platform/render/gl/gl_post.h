@@ -1,0 +1,40 @@
+#pragma once
+// The full-screen pass that brings an offscreen scene image to the window: a plain (upscaling) copy,
+// edge smoothing in the manner of FXAA, and the lens-dirt overlay.
+#include <memory>
+#include <string>
+
+#include "platform/render/gl/gl_program.h"
+#include "platform/render/gl/gl_resources.h"
+
+namespace engine::gl {
+
+struct PostSettings {
+    bool smoothEdges = false;
+    float lensDirt = 0;  // strength of the overlay; 0 leaves it out
+};
+
+class PostPass {
+public:
+    PostPass() = default;
+    ~PostPass();
+    PostPass(const PostPass&) = delete;
+    PostPass& operator=(const PostPass&) = delete;
+
+    bool init(std::string* error);
+    // Draws `source` over the whole of the currently bound framebuffer, of size width x height.
+    void present(const RenderTarget& source, int width, int height, const PostSettings& settings);
+
+private:
+    struct Variant {
+        Program program;
+        int source = -1, texel = -1, dirt = -1, dirtStrength = -1;
+    };
+    bool build(Variant& v, const char* name, const char* defines, std::string* error);
+
+    Variant copy_, smooth_, smoothDirt_;
+    unsigned vao_ = 0;
+    std::unique_ptr<Texture> dirt_;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,201 @@
+#include "platform/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/camera.h"
+#include "platform/render/gl/gl_math.h"
+#include "platform/render/gl/gl_post.h"
+#include "platform/render/gl/gl_resources.h"
+#include "platform/render/gl/gl_scene_pass.h"
+#include "platform/render/lens_dirt.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/quality.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui_painter.h"
+
+namespace engine {
+
+namespace {
+
+float sceneScale(int quality) {
+    if (quality <= 0) return 0.5f;
+    if (quality == 1) return 0.75f;
+    return 1.0f;
+}
+
+const char* meshName(MeshShape s) {
+    switch (s) {
+        case MeshShape::Box: return "box";
+        case MeshShape::Cylinder: return "cylinder";
+        case MeshShape::Plane: return "plane";
+        case MeshShape::Sphere: return "sphere";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+Renderer::Renderer(Engine& engine, Window& window) : engine_(engine), window_(window) {}
+
+std::unique_ptr<Renderer> Renderer::create(Engine& engine, Window& window, std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer(engine, window));
+    if (!r->init(error)) return nullptr;
+    engine.addSystem(r.get());
+    return r;
+}
+
+Renderer::~Renderer() { engine_.removeSystem(this); }
+
+bool Renderer::init(std::string* error) {
+    scene_ = std::make_unique<gl::ScenePass>();
+    post_ = std::make_unique<gl::PostPass>();
+    meshes_ = std::make_unique<gl::MeshLibrary>();
+    textures_ = std::make_unique<gl::TextureLibrary>();
+    painter_ = std::make_unique<UiPainter>();
+    if (!scene_->init(error) || !post_->init(error)) return false;
+    if (!painter_->init(engine_.config().assetsDir, error)) return false;
+    items_.reserve(1024);
+    return true;
+}
+
+void Renderer::onRender() {
+    if (drawing_) draw();
+}
+
+void Renderer::collect(GameObject& obj) {
+    if (!obj.activeSelf() || obj.isDestroyPending()) return;
+    auto* mr = obj.getComponent<MeshRenderer>();
+    if (mr && mr->enabled()) {
+        auto* mf = obj.getComponent<MeshFilter>();
+        const char* name = mf ? meshName(mf->shape()) : nullptr;
+        if (name) {
+            const Material& m = mr->material();
+            Transform& t = obj.transform();
+            Vec3 s = t.lossyScale();
+            gl::DrawItem item;
+            item.mesh = meshes_->get(name);
+            item.texture = m.texture.empty() ? nullptr : &textures_->get(m.texture);
+            item.position = t.position();
+            item.rotation = t.rotation();
+            item.scale = {s.x * mf->size.x, s.y * mf->size.y, s.z * mf->size.z};
+            item.color = m.color;
+            // The ground itself and other flat sheets throw no shadow worth drawing.
+            item.castsShadow = mf->shape() != MeshShape::Plane;
+            item.background = mf->shape() == MeshShape::Plane;
+            items_.push_back(item);
+        }
+    }
+    for (auto& child : obj.children()) collect(*child);
+}
+
+void Renderer::drawWorld(int width, int height, int quality) {
+    Camera* cam = Camera::main(engine_);
+    stats_.hadCamera = cam != nullptr;
+    bool offscreenPass = quality != 2 && cam;
+    float scale = sceneScale(quality);
+    int sw = std::max(1, int(std::lround(float(width) * scale)));
+    int sh = std::max(1, int(std::lround(float(height) * scale)));
+    if (offscreenPass && (!target_ || target_->width() != sw || target_->height() != sh)) {
+        target_ = std::make_unique<gl::RenderTarget>(sw, sh);
+        if (!target_->complete()) {
+            target_.reset();
+        }
+    }
+    if (offscreenPass && !target_) offscreenPass = false;
+    if (!offscreenPass) {
+        sw = width;
+        sh = height;
+    }
+    stats_.sceneWidth = sw;
+    stats_.sceneHeight = sh;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreenPass ? target_->framebuffer() : 0);
+    glViewport(0, 0, sw, sh);
+    Color clear = cam ? cam->clearColor : kNoCameraColor;
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (!cam) return;
+
+    Transform& ct = cam->transform();
+    gl::SceneView view;
+    view.cameraPosition = ct.position();
+    Quat camRot = ct.rotation();
+    view.cameraForward = camRot.rotate({0, 0, 1});
+    float aspect = float(width) / float(std::max(height, 1));
+    float nearClip = std::max(cam->nearClip, 1e-3f);
+    float farClip = std::max(cam->farClip, nearClip * 1.01f);
+    view.viewProjection = gl::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), aspect, nearClip, farClip) *
+                          gl::viewMatrix(view.cameraPosition, camRot);
+    if (Light* sun = Light::sun(engine_)) {
+        view.towardsSun = -sun->transform().forward();
+        float k = std::max(sun->intensity, 0.0f);
+        view.sunColor = {sun->color.r * k, sun->color.g * k, sun->color.b * k, 1};
+    } else {
+        // Without a light, a sun high behind the camera's right shoulder.
+        view.towardsSun = Vec3{0.3f, 0.8f, -0.5f}.normalized();
+        view.sunColor = {0.85f, 0.85f, 0.8f, 1};
+    }
+    view.ambient = {0.42f, 0.43f, 0.47f, 1};
+    view.shadows = quality >= 4 && offscreenPass;
+
+    items_.clear();
+    for (Scene* s : {&engine_.persistentScene(), &engine_.activeScene()})
+        for (auto& root : s->roots()) collect(*root);
+    scene_->draw(view, items_);
+    stats_.drawCalls += scene_->stats().drawCalls;
+    stats_.objects = scene_->stats().objects;
+    stats_.culled = scene_->stats().culled;
+
+    if (offscreenPass) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::PostSettings post;
+        post.smoothEdges = quality >= 3;
+        if (quality >= 5)
+            if (auto* dirt = cam->gameObject().getComponent<LensDirt>(); dirt && dirt->enabled())
+                post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.6f;
+        post_->present(*target_, width, height, post);
+        stats_.drawCalls++;
+    }
+}
+
+void Renderer::draw() {
+    int width = window_.width(), height = window_.height();
+    if (width <= 0 || height <= 0) return;
+    stats_ = {};
+    stats_.quality = qualityOverride_ >= 0 ? std::min(qualityOverride_, QualitySettings::count() - 1)
+                                           : QualitySettings::level();
+    drawWorld(width, height, stats_.quality);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    painter_->paint(engine_, width, height);
+    stats_.interfaceDrawCalls = painter_->drawCalls();
+    ++framesDrawn_;
+}
+
+ImageData Renderer::readPixels() const {
+    ImageData img;
+    img.width = window_.width();
+    img.height = window_.height();
+    img.rgba.resize(size_t(img.width) * size_t(img.height) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    // OpenGL's rows run bottom to top.
+    size_t row = size_t(img.width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < img.height / 2; ++y) {
+        uint8_t* a = &img.rgba[size_t(y) * row];
+        uint8_t* b = &img.rgba[size_t(img.height - 1 - y) * row];
+        std::swap_ranges(a, a + row, b);
+    }
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// Routes the pointer to the interface at the start of each frame. A press on a control remembers it:
+// a button gets onPointerDown, a slider or scrollbar follows the pointer until release. On release the
+// remembered button gets onPointerUp and, if the pointer is still over it, a click. Hover follows the
+// pointer. Mouse, touch and headless scripts all arrive through engine.input(), so they share this path.
+//
+// Presses and releases are seen both as the input's edges and as changes of the held state between
+// frames, so a test may set the pointer between frames without a script.
+#include "platform/core/engine.h"
+#include "platform/core/ref.h"
+
+namespace engine {
+
+class Selectable;
+
+class UiSystem : public EngineSystem {
+public:
+    // Not registered by itself: call engine.addSystem(&ui). Destroy it before its engine; it removes
+    // itself from the engine then.
+    explicit UiSystem(Engine& engine, Vec2 screenSize = {1280, 720});
+    ~UiSystem() override;
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    // Screen pixels; the window backend passes its drawable size on every change.
+    void setScreenSize(Vec2 size) { screenSize_ = size; }
+    Vec2 screenSize() const { return screenSize_; }
+
+    void onFrameStart() override;
+
+    Selectable* hoveredControl() const { return hovered_.get(); }
+    Selectable* pressedControl() const { return down_.get(); }
+
+private:
+    void press(Vec2 p);
+    void drag(Vec2 p);
+    void release(Vec2 p);
+    void hover(Vec2 p);
+
+    Engine& engine_;
+    Vec2 screenSize_;
+    bool wasHeld_ = false;
+    Ref<Selectable> down_;
+    Ref<Selectable> hovered_;
+};
+
+// Clicks at a screen point through the input, as a mouse would: pointer down for one frame, up in the
+// next (two frames of dt). ui is registered if it was not. An input script would overwrite the pointer
+// at each frame start, so use it in runs without one.
+void clickAt(Engine& engine, UiSystem& ui, Vec2 screenPoint, float dt = 1.0f / 60.0f);
+
+}  // namespace engine

@@ -1,0 +1,813 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/core/register.h"
+#include "platform/core/scene_loader.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/plane.h"
+
+namespace engine {
+namespace {
+
+constexpr float kDt = Time::kFixedDeltaTime;
+
+// One contact callback as a behaviour heard it.
+struct Heard {
+    std::string who;    // the object whose behaviour heard it
+    std::string kind;   // enter, stay, exit, collision
+    std::string other;  // the other collider's object
+    uint64_t frame;
+    Vec3 otherPosition;
+    Collision hit;  // collisions only; its pointers are good while the objects live
+};
+
+class ContactLog : public Behaviour {
+    ENGINE_COMPONENT(ContactLog)
+public:
+    std::vector<Heard>* journal = nullptr;
+    void onTriggerEnter(Collider& c) override { note("enter", c, {}); }
+    void onTriggerStay(Collider& c) override { note("stay", c, {}); }
+    void onTriggerExit(Collider& c) override { note("exit", c, {}); }
+    void onCollisionEnter(const Collision& c) override { note("collision", *c.collider, c); }
+
+private:
+    void note(const char* kind, Collider& other, const Collision& hit) {
+        journal->push_back(Heard{gameObject().name, kind, other.gameObject().name, engine().time().frameCount(),
+                                 other.transform().position(), hit});
+    }
+};
+ENGINE_REGISTER(ContactLog, "PhysicsTestContactLog", "") {}
+
+// A headless engine with physics, one fixed step per frame.
+struct Lab {
+    std::vector<Heard> journal;
+    Engine eng{EngineConfig{"/tmp/nonexistent-assets", 1}};
+    PhysicsWorld world{eng};
+
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) eng.frame(kDt);
+    }
+    GameObject* object(const std::string& name, Vec3 pos = {}, float yaw = 0, GameObject* parent = nullptr) {
+        GameObject* g = eng.createObject(name, parent);
+        g->transform().setLocalPosition(pos);
+        g->transform().setLocalEulerAngles({0, yaw, 0});
+        return g;
+    }
+    BoxCollider* box(GameObject* g, Vec3 size, bool trigger = false) {
+        auto* c = g->addComponent<BoxCollider>();
+        c->size = size;
+        c->isTrigger = trigger;
+        return c;
+    }
+    GameObject* wall(const std::string& name, Vec3 pos, Vec3 size, float yaw = 0) {
+        GameObject* g = object(name, pos, yaw);
+        box(g, size);
+        return g;
+    }
+    GameObject* zone(const std::string& name, Vec3 pos, Vec3 size) {
+        GameObject* g = object(name, pos);
+        box(g, size, true);
+        return g;
+    }
+    Rigidbody* mover(const std::string& name, Vec3 pos, Vec3 size, Vec3 velocity, float yaw = 0) {
+        GameObject* g = object(name, pos, yaw);
+        box(g, size);
+        auto* rb = g->addComponent<Rigidbody>();
+        rb->setVelocity(velocity);
+        return rb;
+    }
+    ContactLog* listen(GameObject* g) {
+        auto* l = g->addComponent<ContactLog>();
+        l->journal = &journal;
+        return l;
+    }
+    std::vector<Heard> heard(const std::string& who, const std::string& kind, const std::string& other = "") const {
+        std::vector<Heard> out;
+        for (auto& h : journal)
+            if (h.who == who && h.kind == kind && (other.empty() || h.other == other)) out.push_back(h);
+        return out;
+    }
+};
+
+void expectNear(Vec3 a, Vec3 b, float tol) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// ---------------------------------------------------------------- the plane and its handedness
+
+TEST(PhysicsPlane, YawAndBox2DAngleTurnTheSameWay) {
+    for (float yaw : {0.0f, 30.0f, 90.0f, 180.0f, 270.0f, 333.0f}) {
+        SCOPED_TRACE(yaw);
+        b2Rot rot(plane::angleOfYaw(yaw));
+        // The body's local axes, turned by its angle, are the object's forward and right at that yaw.
+        Quat q = Quat::fromEuler({0, yaw, 0});
+        b2Vec2 forward = b2Mul(rot, b2Vec2(0, 1));
+        b2Vec2 right = b2Mul(rot, b2Vec2(1, 0));
+        Vec3 f = q.rotate({0, 0, 1}), r = q.rotate({1, 0, 0});
+        EXPECT_NEAR(forward.x, f.x, 1e-5f);
+        EXPECT_NEAR(forward.y, f.z, 1e-5f);
+        EXPECT_NEAR(right.x, r.x, 1e-5f);
+        EXPECT_NEAR(right.y, r.z, 1e-5f);
+        EXPECT_NEAR(plane::yawOfAngle(plane::angleOfYaw(yaw)), yaw, 1e-3f);
+    }
+    EXPECT_NEAR(plane::angleOfYaw(90), -b2_pi / 2, 1e-6f);
+    // Turning by a positive yaw rate for a while adds that much yaw.
+    float angle = plane::angleOfYaw(10) + plane::angularVelocityOf(45) * 2.0f;
+    EXPECT_NEAR(plane::yawOfAngle(angle), 100.0f, 1e-3f);
+    EXPECT_NEAR(plane::nearestAngle(4 * b2_pi + 0.1f, 0.2f), 4 * b2_pi + 0.2f, 1e-5f);
+}
+
+// ---------------------------------------------------------------- motion
+
+TEST(PhysicsMotion, VelocityMovesTheExpectedDistance) {
+    struct Case {
+        Vec3 velocity;
+        float drag;
+    };
+    for (const Case& c : {Case{{5, 0, 0}, 0}, Case{{3, 0, -2}, 0}, Case{{0, 0, 8}, 0.5f}, Case{{-4, 0, 4}, 3}}) {
+        SCOPED_TRACE(testing::Message() << "velocity " << c.velocity.x << "," << c.velocity.z << " drag " << c.drag);
+        Lab lab;
+        Rigidbody* rb = lab.mover("Body", {1, 0.75f, 2}, {1, 1, 1}, c.velocity);
+        rb->drag = c.drag;  // set after the body exists, as code does
+        const int n = 50;
+        lab.steps(n);
+        // Box2D's damping: v <- v / (1 + h c) before each move of h v.
+        float vx = c.velocity.x, vz = c.velocity.z, x = 1, z = 2;
+        for (int i = 0; i < n; ++i) {
+            vx *= 1.0f / (1.0f + kDt * c.drag);
+            vz *= 1.0f / (1.0f + kDt * c.drag);
+            x += kDt * vx;
+            z += kDt * vz;
+        }
+        expectNear(rb->position(), {x, 0.75f, z}, 1e-4f);
+        expectNear(rb->transform().position(), {x, 0.75f, z}, 1e-4f);
+        expectNear(rb->velocity(), {vx, 0, vz}, 1e-4f);
+    }
+}
+
+TEST(PhysicsMotion, TimeScaleZeroStandsTheWorldStill) {
+    Lab lab;
+    Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {5, 0, 0});
+    rb->setAngularVelocity({0, 90, 0});
+    lab.eng.time().setTimeScale(0);
+    lab.steps(30);
+    EXPECT_EQ(rb->transform().position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(rb->yaw(), 0.0f);
+    EXPECT_FLOAT_EQ(rb->velocity().x, 5);
+    lab.eng.time().setTimeScale(1);
+    lab.steps(10);
+    EXPECT_NEAR(rb->transform().position().x, 10 * kDt * 5, 1e-4f);
+}
+
+TEST(PhysicsMotion, RelativeForcePushesAlongTheBodysOwnAxes) {
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f, 30.0f}) {
+        for (bool sideways : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "yaw " << yaw << (sideways ? " right" : " forward"));
+            Lab lab;
+            Rigidbody* rb = lab.mover("Bus", {0, 0, 0}, {1, 1, 2}, {}, yaw);
+            rb->freezeRotationY = true;
+            for (int i = 0; i < 20; ++i) {
+                rb->addRelativeForce(sideways ? Vec3{10, 0, 0} : Vec3{0, 0, 10});
+                lab.steps(1);
+            }
+            Vec3 axis = Quat::fromEuler({0, yaw, 0}).rotate(sideways ? Vec3{1, 0, 0} : Vec3{0, 0, 1});
+            Vec3 moved = rb->position();
+            EXPECT_GT(moved.length(), 0.5f);
+            expectNear(moved.normalized(), axis, 1e-3f);
+        }
+    }
+}
+
+TEST(PhysicsMotion, EveryWayOfTurningIsClockwiseFromAbove) {
+    // Positive yaw rates turn +Z towards +X; each call must agree with that.
+    struct Case {
+        const char* name;
+        std::function<void(Rigidbody&)> push;
+    };
+    const Case cases[] = {
+        {"angular velocity", [](Rigidbody& rb) { rb.setAngularVelocity({0, 90, 0}); }},
+        {"torque", [](Rigidbody& rb) { rb.addTorque(5, ForceMode::Impulse); }},
+        // Pushing the nose (+Z) towards +X.
+        {"force ahead of the centre",
+         [](Rigidbody& rb) { rb.addForceAtPosition({5, 0, 0}, {0, 0, 1}, ForceMode::Impulse); }},
+        {"force behind the centre",
+         [](Rigidbody& rb) { rb.addForceAtPosition({-5, 0, 0}, {0, 0, -1}, ForceMode::Impulse); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {1, 1, 2}, {});
+        rb->angularDrag = 0;
+        c.push(*rb);
+        EXPECT_GT(rb->angularVelocity().y, 0);
+        // A point ahead of a body turning clockwise moves towards +X.
+        EXPECT_GT(rb->pointVelocity({0, 0, 1}).x - rb->velocity().x, 0);
+        lab.steps(5);
+        float yaw = rb->yaw();
+        EXPECT_GT(yaw, 0.5f);
+        EXPECT_LT(yaw, 90.0f);
+        EXPECT_NEAR(rb->transform().eulerAngles().y, yaw, 1e-3f);
+    }
+    // The rate is in degrees per second.
+    Lab lab;
+    Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+    rb->angularDrag = 0;
+    rb->setAngularVelocity({0, 90, 0});
+    lab.steps(50);
+    EXPECT_NEAR(rb->yaw(), 90.0f, 0.01f);
+    EXPECT_NEAR(rb->transform().forward().x, 1.0f, 1e-3f);
+}
+
+TEST(PhysicsMotion, ForceModesScaleByMassAndStep) {
+    // A 2 kg body whose box has an area of 6: its mass comes from the Rigidbody, not from the shape.
+    const float mass = 2, push = 4;
+    struct Case {
+        ForceMode mode;
+        float velocityAfterOneStep;
+    };
+    const Case cases[] = {
+        {ForceMode::Force, push / mass * kDt},
+        {ForceMode::Acceleration, push * kDt},
+        {ForceMode::Impulse, push / mass},
+        {ForceMode::VelocityChange, push},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        Lab lab;
+        Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {2, 1, 3}, {});
+        rb->mass = mass;
+        rb->addForce({push, 0, 0}, c.mode);
+        lab.steps(1);
+        EXPECT_NEAR(rb->velocity().x, c.velocityAfterOneStep, 1e-5f);
+        EXPECT_NEAR(rb->velocity().z, 0, 1e-6f);
+    }
+}
+
+TEST(PhysicsMotion, CodeThatMovesTheObjectMovesItsBody) {
+    struct Case {
+        const char* name;
+        std::function<void(Lab&, Rigidbody&)> move;
+        Vec3 position;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"position", [](Lab&, Rigidbody& rb) { rb.transform().setPosition({7, 0, -3}); }, {7, 0, -3}, 0},
+        {"rotation", [](Lab&, Rigidbody& rb) { rb.transform().setEulerAngles({0, 90, 0}); }, {0, 0, 0}, 90},
+        {"parent",
+         [](Lab& lab, Rigidbody&) { lab.eng.find("Carrier")->transform().setPosition({0, 0, 4}); },
+         {0, 0, 4},
+         0},
+        {"movePosition", [](Lab&, Rigidbody& rb) { rb.movePosition({-2, 5, 2}); }, {-2, 0, 2}, 0},
+        {"moveRotation", [](Lab&, Rigidbody& rb) { rb.moveRotation(-90); }, {0, 0, 0}, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        GameObject* carrier = lab.object("Carrier");
+        GameObject* g = lab.object("Body", {}, 0, carrier);
+        lab.box(g, {1, 1, 1});
+        auto* rb = g->addComponent<Rigidbody>();
+        lab.steps(2);
+        c.move(lab, *rb);
+        lab.steps(1);
+        expectNear(rb->position(), c.position, 1e-4f);
+        expectNear(rb->transform().position(), c.position, 1e-4f);
+        EXPECT_NEAR(rb->yaw(), c.yaw, 1e-3f);
+        EXPECT_NEAR(rb->transform().eulerAngles().y, c.yaw, 1e-3f);
+    }
+}
+
+TEST(PhysicsMotion, PhysicsKeepsHeightPitchAndRoll) {
+    Lab lab;
+    GameObject* g = lab.object("Body", {0, 2.5f, 0});
+    g->transform().setEulerAngles({10, 0, 5});
+    lab.box(g, {1, 1, 1});
+    auto* rb = g->addComponent<Rigidbody>();
+    rb->angularDrag = 0;
+    rb->setVelocity({1, 0, 0});
+    rb->setAngularVelocity({0, 30, 0});
+    lab.steps(25);
+    Vec3 e = g->transform().eulerAngles();
+    EXPECT_NEAR(g->transform().position().y, 2.5f, 1e-5f);
+    EXPECT_NEAR(e.x, 10, 1e-3f);
+    EXPECT_NEAR(e.z, 5, 1e-3f);
+    EXPECT_NEAR(e.y, 15, 0.01f);
+}
+
+TEST(PhysicsMotion, FreezesHoldWhatTheyName) {
+    struct Case {
+        const char* name;
+        bool rotationY, positionX, positionZ;
+    };
+    const Case cases[] = {
+        {"none", false, false, false},
+        {"rotation Y", true, false, false},
+        {"position X", false, true, false},
+        {"position Z", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+        rb->freezeRotationY = c.rotationY;
+        rb->freezePositionX = c.positionX;
+        rb->freezePositionZ = c.positionZ;
+        for (int i = 0; i < 10; ++i) {
+            // Off the centre, so that it also turns the body.
+            rb->addForceAtPosition({30, 0, 40}, rb->position() + Vec3{0, 0, 0.5f});
+            lab.steps(1);
+        }
+        Vec3 p = rb->transform().position();
+        if (c.positionX) EXPECT_EQ(p.x, 0.0f);
+        else EXPECT_GT(p.x, 0.1f);
+        if (c.positionZ) EXPECT_EQ(p.z, 0.0f);
+        else EXPECT_GT(p.z, 0.1f);
+        if (c.rotationY) EXPECT_EQ(rb->yaw(), 0.0f);
+        else EXPECT_GT(rb->yaw(), 1.0f);
+    }
+}
+
+TEST(PhysicsMotion, KinematicBodyPushesPropsAndIsNotPushed) {
+    Lab lab;
+    GameObject* plow = lab.object("Plow");
+    lab.box(plow, {1, 1, 2});
+    auto* rb = plow->addComponent<Rigidbody>();
+    rb->isKinematic = true;
+    Rigidbody* cone = lab.mover("Cone", {2, 0, 0}, {0.5f, 1, 0.5f}, {});
+    cone->drag = 1;
+    for (int i = 1; i <= 50; ++i) {
+        rb->movePosition({0.1f * float(i), 0, 0});
+        lab.steps(1);
+    }
+    EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
+    EXPECT_NEAR(rb->position().z, 0.0f, 1e-6f);
+    EXPECT_EQ(rb->yaw(), 0.0f);
+    EXPECT_GT(cone->position().x, rb->position().x + 0.7f);
+}
+
+TEST(PhysicsMotion, SameScenarioGivesTheSameBits) {
+    auto run = [] {
+        Lab lab;
+        for (int i = 0; i < 10; ++i) lab.wall("Kerb" + std::to_string(i), {float(i) * 3 - 10, 0, 6}, {2, 1, 1}, 15.0f * i);
+        std::vector<Rigidbody*> props;
+        for (int i = 0; i < 20; ++i) {
+            Rigidbody* p = lab.mover("Cone" + std::to_string(i), {float(i % 5) - 2, 0, 3 + float(i / 5)}, {0.5f, 1, 0.5f}, {});
+            p->mass = 3;
+            p->drag = 0.5f;
+            props.push_back(p);
+        }
+        Rigidbody* bus = lab.mover("Bus", {0, 0, -5}, {2.5f, 3, 6}, {0, 0, 6});
+        bus->mass = 1500;
+        for (int i = 0; i < 150; ++i) {
+            bus->addRelativeForce({0, 0, 4000});
+            bus->addTorque(i < 60 ? 900.0f : -900.0f);
+            lab.steps(1);
+        }
+        std::vector<float> out;
+        for (Rigidbody* p : props) out.insert(out.end(), {p->position().x, p->position().z, p->yaw()});
+        out.insert(out.end(), {bus->position().x, bus->position().z, bus->yaw()});
+        return out;
+    };
+    std::vector<float> a = run(), b = run();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    // The scenario must be one where things happen: the bus scatters cones.
+    int moved = 0;
+    for (int i = 0; i < 20; ++i) moved += std::fabs(a[size_t(i) * 3 + 2]) > 1.0f;
+    EXPECT_GT(moved, 3);
+}
+
+// ---------------------------------------------------------------- colliders
+
+TEST(PhysicsColliders, BoundsOfBoxesTurnedOffsetAndScaled) {
+    const float s = 3.0f / std::sqrt(2.0f);  // half extent of a 2 x 4 box turned 45 degrees
+    struct Case {
+        const char* name;
+        float yaw;
+        Vec3 scale, center;
+        Vec3 min, max;
+    };
+    const Case cases[] = {
+        {"plain", 0, {1, 1, 1}, {}, {9, 0, 3}, {11, 1, 7}},
+        {"yaw 90", 90, {1, 1, 1}, {}, {8, 0, 4}, {12, 1, 6}},
+        {"yaw 45", 45, {1, 1, 1}, {}, {10 - s, 0, 5 - s}, {10 + s, 1, 5 + s}},
+        // Local +X faces world -Z at yaw 90.
+        {"offset, yaw 90", 90, {1, 1, 1}, {1, 0, 0}, {8, 0, 3}, {12, 1, 5}},
+        {"scaled", 0, {2, 3, 1}, {}, {8, -1, 3}, {12, 2, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        GameObject* g = lab.object("Box", {10, 0.5f, 5}, c.yaw);
+        g->transform().setLocalScale(c.scale);
+        BoxCollider* box = lab.box(g, {2, 1, 4});
+        box->center = c.center;
+        Bounds b = box->bounds();
+        expectNear(b.min, c.min, 1e-4f);
+        expectNear(b.max, c.max, 1e-4f);
+        expectNear(b.center(), (c.min + c.max) * 0.5f, 1e-4f);
+        expectNear(b.size(), c.max - c.min, 1e-4f);
+        EXPECT_TRUE(b.contains(b.center()));
+        EXPECT_TRUE(b.contains(b.max));
+        EXPECT_FALSE(b.contains(b.max + Vec3{0.01f, 0, 0}));
+    }
+}
+
+TEST(PhysicsColliders, FootprintFollowsTheColliderSolid) {
+    // A body running along +X in a lane meets the obstacle only where the obstacle's footprint is.
+    struct Case {
+        const char* name;
+        Vec3 rotation, center, size;
+        float lane;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"plain box, its lane", {}, {}, {1, 1, 1}, 0, true},
+        {"plain box, beside it", {}, {}, {1, 1, 1}, 2, false},
+        // At yaw 90 the local +X offset lies towards world -Z.
+        {"offset turned, lane -3", {0, 90, 0}, {3, 0, 0}, {1, 1, 1}, -3, true},
+        {"offset turned, lane +3", {0, 90, 0}, {3, 0, 0}, {1, 1, 1}, 3, false},
+        // A tall post laid down along Z covers lanes it would not cover standing.
+        {"standing post", {}, {}, {1, 6, 1}, 2, false},
+        {"post laid along Z", {90, 0, 0}, {}, {1, 6, 1}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        GameObject* g = lab.object("Obstacle", {5, 0, 0});
+        g->transform().setEulerAngles(c.rotation);
+        lab.box(g, c.size)->center = c.center;
+        Rigidbody* rb = lab.mover("Body", {0, 0, c.lane}, {1, 1, 1}, {5, 0, 0});
+        rb->freezeRotationY = true;
+        lab.steps(50);
+        if (c.blocked) EXPECT_LT(rb->position().x, 4.5f);
+        else EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
+    }
+}
+
+TEST(PhysicsColliders, ChangesToAWallTakeEffect) {
+    struct Case {
+        const char* name;
+        std::function<void(BoxCollider&)> change;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"unchanged", [](BoxCollider&) {}, true},
+        {"made a trigger", [](BoxCollider& c) { c.isTrigger = true; }, false},
+        {"centre moved aside", [](BoxCollider& c) { c.center = {0, 0, 5}; }, false},
+        {"narrowed", [](BoxCollider& c) { c.size = {1, 1, 0.2f}; }, false},
+        {"disabled", [](BoxCollider& c) { c.setEnabled(false); }, false},
+        {"object moved away", [](BoxCollider& c) { c.transform().setPosition({5, 0, 40}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        GameObject* w = lab.wall("Wall", {5, 0, 0}, {1, 1, 4});
+        Rigidbody* rb = lab.mover("Body", {0, 0, 2}, {1, 1, 1}, {});
+        rb->freezeRotationY = true;
+        lab.steps(2);
+        c.change(*w->getComponent<BoxCollider>());
+        rb->setVelocity({5, 0, 0});
+        lab.steps(50);
+        if (c.blocked) EXPECT_LT(rb->position().x, 4.5f);
+        else EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
+    }
+}
+
+// ---------------------------------------------------------------- triggers
+
+TEST(PhysicsTriggers, EnterOnceStayEachStepExitOnce) {
+    Lab lab;
+    GameObject* zone = lab.zone("Zone", {0, 0, 0}, {2, 1, 2});
+    lab.listen(zone)->setEnabled(false);  // disabled behaviours hear contacts too
+    Rigidbody* bus = lab.mover("Bus", {-5, 0, 0}, {1, 1, 1}, {5, 0, 0});
+    lab.listen(&bus->gameObject());
+    lab.steps(120);
+    ASSERT_GT(bus->position().x, 5.0f);
+    for (auto [who, other] : {std::pair{"Zone", "Bus"}, std::pair{"Bus", "Zone"}}) {
+        SCOPED_TRACE(who);
+        auto enters = lab.heard(who, "enter"), exits = lab.heard(who, "exit"), stays = lab.heard(who, "stay");
+        ASSERT_EQ(enters.size(), 1u);
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(enters[0].other, other);
+        EXPECT_EQ(exits[0].other, other);
+        uint64_t in = enters[0].frame, out = exits[0].frame;
+        ASSERT_GT(out, in + 1);
+        ASSERT_EQ(stays.size(), out - in - 1);
+        for (size_t i = 0; i < stays.size(); ++i) EXPECT_EQ(stays[i].frame, in + 1 + i);
+    }
+    // Reported in the step where the boxes begin and stop overlapping (half widths 1 + 0.5; the bus
+    // moves 0.1 per step).
+    EXPECT_NEAR(lab.heard("Zone", "enter")[0].otherPosition.x, -1.5f, 0.1f);
+    EXPECT_NEAR(lab.heard("Zone", "exit")[0].otherPosition.x, 1.5f, 0.1f);
+}
+
+TEST(PhysicsTriggers, OneStayPerOtherColliderPerStep) {
+    Lab lab;
+    GameObject* zone = lab.zone("Zone", {0, 0, 0}, {6, 1, 6});
+    lab.listen(zone);
+    GameObject* bus = lab.object("Bus", {0, 0, 0});
+    bus->addComponent<Rigidbody>();
+    lab.listen(bus);
+    for (auto [name, z] : {std::pair{"Front", 1.0f}, std::pair{"Rear", -1.0f}}) {
+        GameObject* part = lab.object(name, {0, 0, z}, 0, bus);
+        lab.box(part, {1, 1, 1});
+        lab.listen(part);
+    }
+    lab.steps(6);
+    ASSERT_EQ(lab.heard("Zone", "enter").size(), 2u);
+    uint64_t first = lab.heard("Zone", "enter")[0].frame;
+    for (uint64_t f = first + 1; f <= lab.eng.time().frameCount(); ++f) {
+        SCOPED_TRACE(f);
+        auto count = [&](const std::string& who, const std::string& other) {
+            int n = 0;
+            for (auto& h : lab.heard(who, "stay", other)) n += h.frame == f;
+            return n;
+        };
+        EXPECT_EQ(count("Zone", "Front"), 1);
+        EXPECT_EQ(count("Zone", "Rear"), 1);
+        EXPECT_EQ(count("Front", "Zone"), 1);
+        EXPECT_EQ(count("Rear", "Zone"), 1);
+        // The bus's object hears for each of its colliders.
+        EXPECT_EQ(count("Bus", "Zone"), 2);
+    }
+}
+
+TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Lab&)> setup;  // a "Zone" trigger and a "Body" that are apart
+        std::function<void(Lab&)> act;    // brings them together
+    };
+    const Case cases[] = {
+        {"body drives in",
+         [](Lab& lab) {
+             lab.zone("Zone", {0, 0, 0}, {2, 1, 2});
+             lab.mover("Body", {-2.5f, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) { lab.eng.find("Body")->getComponent<Rigidbody>()->setVelocity({10, 0, 0}); }},
+        {"zone teleported onto a body at rest",
+         [](Lab& lab) {
+             lab.zone("Zone", {20, 0, 0}, {2, 1, 2});
+             lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) { lab.eng.find("Zone")->transform().setPosition({0, 0, 0}); }},
+        {"zone enabled around a body",
+         [](Lab& lab) {
+             lab.zone("Zone", {0, 0, 0}, {2, 1, 2})->getComponent<BoxCollider>()->setEnabled(false);
+             lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) { lab.eng.find("Zone")->getComponent<BoxCollider>()->setEnabled(true); }},
+        {"zone grows over a body",
+         [](Lab& lab) {
+             lab.zone("Zone", {3, 0, 0}, {1, 1, 1});
+             lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) { lab.eng.find("Zone")->getComponent<BoxCollider>()->size = {8, 1, 8}; }},
+        {"kinematic body moved in",
+         [](Lab& lab) {
+             lab.zone("Zone", {0, 0, 0}, {2, 1, 2});
+             lab.mover("Body", {-3, 0, 0}, {1, 1, 1}, {})->isKinematic = true;
+         },
+         [](Lab& lab) { lab.eng.find("Body")->getComponent<Rigidbody>()->movePosition({0, 0, 0}); }},
+        {"kinematic trigger over a static box",
+         [](Lab& lab) {
+             GameObject* z = lab.zone("Zone", {-2.5f, 0, 0}, {2, 1, 2});
+             z->addComponent<Rigidbody>()->isKinematic = true;
+             lab.wall("Body", {0, 0, 0}, {1, 1, 1});
+         },
+         [](Lab& lab) { lab.eng.find("Zone")->getComponent<Rigidbody>()->setVelocity({10, 0, 0}); }},
+        {"kinematic body into a kinematic trigger",
+         [](Lab& lab) {
+             lab.zone("Zone", {0, 0, 0}, {2, 1, 2})->addComponent<Rigidbody>()->isKinematic = true;
+             lab.mover("Body", {0, 0, 5}, {1, 1, 1}, {})->isKinematic = true;
+         },
+         [](Lab& lab) { lab.eng.find("Body")->transform().setPosition({0, 0, 0.5f}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        c.setup(lab);
+        lab.listen(lab.eng.find("Zone"));
+        lab.listen(lab.eng.find("Body"));
+        lab.steps(5);
+        ASSERT_TRUE(lab.journal.empty());
+        c.act(lab);
+        lab.steps(10);
+        for (auto [who, other] : {std::pair{"Zone", "Body"}, std::pair{"Body", "Zone"}}) {
+            SCOPED_TRACE(who);
+            EXPECT_EQ(lab.heard(who, "enter", other).size(), 1u);
+            EXPECT_GE(lab.heard(who, "stay", other).size(), 3u);
+            EXPECT_TRUE(lab.heard(who, "exit").empty());
+        }
+    }
+}
+
+TEST(PhysicsTriggers, ColliderThatGoesAwayWhileInsideExits) {
+    struct Case {
+        const char* name;
+        std::function<void(Lab&, Rigidbody&)> act;
+        bool departingSideHears;  // an object being destroyed hears nothing more
+    };
+    const Case cases[] = {
+        {"collider disabled", [](Lab&, Rigidbody& rb) { rb.gameObject().getComponent<BoxCollider>()->setEnabled(false); }, true},
+        {"object deactivated", [](Lab&, Rigidbody& rb) { rb.gameObject().setActive(false); }, true},
+        {"object destroyed", [](Lab& lab, Rigidbody& rb) { lab.eng.destroy(&rb.gameObject()); }, false},
+        // Its collider stands alone then: static against the static zone, nothing overlaps.
+        {"rigidbody disabled", [](Lab&, Rigidbody& rb) { rb.setEnabled(false); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        lab.listen(lab.zone("Zone", {0, 0, 0}, {4, 1, 4}));
+        Rigidbody* rb = lab.mover("Bus", {0, 0, 0}, {1, 1, 1}, {});
+        lab.listen(&rb->gameObject());
+        lab.steps(3);
+        ASSERT_EQ(lab.heard("Zone", "enter").size(), 1u);
+        c.act(lab, *rb);
+        lab.steps(3);
+        auto exits = lab.heard("Zone", "exit", "Bus");
+        ASSERT_EQ(exits.size(), 1u);
+        for (auto& s : lab.heard("Zone", "stay")) EXPECT_LE(s.frame, exits[0].frame);
+        EXPECT_EQ(lab.heard("Bus", "exit", "Zone").size(), c.departingSideHears ? 1u : 0u);
+    }
+}
+
+// ---------------------------------------------------------------- collisions
+
+TEST(PhysicsCollisions, HittingAWallEntersOnceOnBothSides) {
+    Lab lab;
+    GameObject* wall = lab.wall("Wall", {5, 0, 0}, {1, 1, 10});
+    lab.listen(wall)->setEnabled(false);  // disabled behaviours hear contacts too
+    Rigidbody* bus = lab.mover("Bus", {0, 0, 0}, {1, 1, 1}, {10, 0, 0});
+    bus->freezeRotationY = true;
+    lab.listen(&bus->gameObject());
+    for (int i = 0; i < 60; ++i) {
+        if (i >= 30) bus->addForce({50, 0, 0});  // at the wall by then: keeps pressing against it
+        lab.steps(1);
+    }
+    auto onWall = lab.heard("Wall", "collision");
+    ASSERT_EQ(onWall.size(), 1u);
+    EXPECT_EQ(onWall[0].hit.collider, bus->gameObject().getComponent<BoxCollider>());
+    EXPECT_EQ(onWall[0].hit.rigidbody, bus);
+    EXPECT_EQ(onWall[0].hit.gameObject, &bus->gameObject());
+    EXPECT_NEAR(onWall[0].hit.relativeVelocity.x, 10, 0.5f);  // the bus, as the wall sees it
+    EXPECT_NEAR(onWall[0].hit.point.x, 4.5f, 0.05f);
+    EXPECT_NEAR(onWall[0].hit.point.z, 0, 0.55f);
+
+    auto onBus = lab.heard("Bus", "collision");
+    ASSERT_EQ(onBus.size(), 1u);
+    EXPECT_EQ(onBus[0].hit.collider, wall->getComponent<BoxCollider>());
+    EXPECT_EQ(onBus[0].hit.rigidbody, nullptr);
+    EXPECT_NEAR(onBus[0].hit.relativeVelocity.x, -10, 0.5f);
+    EXPECT_EQ(onBus[0].frame, onWall[0].frame);
+    EXPECT_NEAR(bus->position().x, 4.0f, 0.05f);
+}
+
+TEST(PhysicsCollisions, CompoundBodyTellsTheRigidbodysObject) {
+    Lab lab;
+    GameObject* bus = lab.object("Bus", {0, 0, 0}, 90);  // facing +X
+    auto* rb = bus->addComponent<Rigidbody>();
+    lab.listen(bus);
+    GameObject* front = lab.object("Front", {0, 0, 3}, 0, bus);
+    lab.box(front, {1, 1, 1});
+    lab.listen(front);
+    GameObject* rear = lab.object("Rear", {0, 0, -3}, 0, bus);
+    lab.box(rear, {1, 1, 1});
+    lab.listen(rear);
+    GameObject* wall = lab.wall("Wall", {10, 0, 0}, {1, 1, 10});
+    lab.listen(wall);
+    EXPECT_EQ(front->getComponent<BoxCollider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(wall->getComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+
+    rb->freezeRotationY = true;
+    rb->setVelocity({5, 0, 0});
+    lab.steps(100);
+    // The front box, 3 m ahead of the bus's origin, is what meets the wall's face at 9.5.
+    EXPECT_NEAR(rb->position().x, 6.0f, 0.05f);
+    EXPECT_EQ(lab.heard("Bus", "collision", "Wall").size(), 1u);
+    EXPECT_EQ(lab.heard("Front", "collision", "Wall").size(), 1u);
+    EXPECT_TRUE(lab.heard("Rear", "collision").empty());
+    auto onWall = lab.heard("Wall", "collision");
+    ASSERT_EQ(onWall.size(), 1u);
+    EXPECT_EQ(onWall[0].hit.gameObject, front);
+    EXPECT_EQ(onWall[0].hit.rigidbody, rb);
+}
+
+// ---------------------------------------------------------------- bodies coming and going
+
+TEST(PhysicsLifecycle, BodiesFollowTheComponents) {
+    struct Case {
+        const char* name;
+        std::function<void(Lab&)> act;
+        size_t bodies;
+    };
+    // Start: a static wall, and a bus whose two colliders are children of its Rigidbody.
+    const Case cases[] = {
+        {"as built", [](Lab&) {}, 2},
+        {"wall collider disabled", [](Lab& lab) { lab.eng.find("Wall")->getComponent<BoxCollider>()->setEnabled(false); }, 1},
+        {"wall destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Wall")); }, 1},
+        {"bus deactivated", [](Lab& lab) { lab.eng.find("Bus")->setActive(false); }, 1},
+        {"bus destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")); }, 1},
+        {"one bus collider disabled",
+         [](Lab& lab) { lab.eng.find("Front")->getComponent<BoxCollider>()->setEnabled(false); },
+         2},
+        // Its colliders then stand alone, one static body each.
+        {"bus rigidbody disabled", [](Lab& lab) { lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false); }, 3},
+        {"bus rigidbody destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")->getComponent<Rigidbody>()); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        lab.wall("Wall", {5, 0, 0}, {1, 1, 1});
+        GameObject* bus = lab.object("Bus");
+        bus->addComponent<Rigidbody>();
+        lab.box(lab.object("Front", {0, 0, 1}, 0, bus), {1, 1, 1});
+        lab.box(lab.object("Rear", {0, 0, -1}, 0, bus), {1, 1, 1});
+        c.act(lab);
+        lab.steps(1);
+        EXPECT_EQ(lab.world.bodyCount(), c.bodies);
+    }
+}
+
+TEST(PhysicsLifecycle, RigidbodyEnabledAgainTakesItsCollidersBack) {
+    Lab lab;
+    GameObject* bus = lab.object("Bus");
+    auto* rb = bus->addComponent<Rigidbody>();
+    lab.box(lab.object("Front", {0, 0, 1}, 0, bus), {1, 1, 1});
+    rb->setVelocity({2, 0, 0});
+    lab.steps(5);
+    rb->setEnabled(false);
+    lab.steps(5);
+    EXPECT_NEAR(bus->transform().position().x, 5 * kDt * 2, 1e-4f);
+    rb->setEnabled(true);
+    EXPECT_EQ(lab.world.bodyCount(), 1u);
+    lab.steps(5);
+    EXPECT_NEAR(bus->transform().position().x, 10 * kDt * 2, 1e-4f);
+    EXPECT_NEAR(lab.eng.find("Front")->transform().position().x, 10 * kDt * 2, 1e-4f);
+}
+
+TEST(PhysicsLifecycle, WorldMadeAfterTheObjectsTakesThemIn) {
+    Engine eng{EngineConfig{"/tmp/nonexistent-assets", 1}};
+    GameObject* g = eng.createObject("Body");
+    g->addComponent<BoxCollider>();
+    auto* rb = g->addComponent<Rigidbody>();
+    rb->setVelocity({0, 0, 3});
+    eng.createObject("Wall")->addComponent<BoxCollider>()->transform().setPosition({0, 0, -5});
+    eng.frame(kDt);  // no world yet: nothing moves
+    EXPECT_EQ(g->transform().position(), (Vec3{0, 0, 0}));
+    {
+        PhysicsWorld world(eng);
+        EXPECT_EQ(world.bodyCount(), 2u);
+        for (int i = 0; i < 10; ++i) eng.frame(kDt);
+        EXPECT_NEAR(rb->position().z, 10 * kDt * 3, 1e-4f);
+    }
+    // Gone with the world, the body leaves its velocity to the component.
+    EXPECT_FLOAT_EQ(rb->velocity().z, 3);
+    for (int i = 0; i < 3; ++i) eng.frame(kDt);
+    EXPECT_NEAR(g->transform().position().z, 10 * kDt * 3, 1e-4f);
+}
+
+TEST(PhysicsLifecycle, SceneDataBuildsWorkingBodies) {
+    EXPECT_FALSE(TypeRegistry::instance().find("Collider")->create);
+    ASSERT_TRUE(TypeRegistry::instance().find("BoxCollider")->field("isTrigger"));
+
+    Lab lab;
+    std::string path = testing::TempDir() + "physics_test_scene.json";
+    std::ofstream(path) << R"({ "objects": [
+      { "name": "Wall", "position": [6, 0, 0],
+        "components": [ { "type": "BoxCollider", "size": [1, 2, 10] } ] },
+      { "name": "Zone", "position": [2, 0, 0],
+        "components": [ { "type": "BoxCollider", "isTrigger": true, "size": [1, 2, 10] } ] },
+      { "name": "Bus", "rotation": [0, 90, 0],
+        "components": [ { "type": "Rigidbody", "mass": 1500, "drag": 0, "freezeRotationY": true,
+                          "useGravity": false },
+                        { "type": "BoxCollider", "center": [0, 1, 0.5], "size": [1, 2, 2] } ] } ] })";
+    auto result = lab.eng.loader().loadSceneFile(path, "PhysicsTest");
+    ASSERT_TRUE(result.scene) << result.error;
+    lab.eng.activateScene(std::move(result.scene));
+    lab.listen(lab.eng.find("Bus"));
+    auto* rb = lab.eng.find("Bus")->getComponent<Rigidbody>();
+    EXPECT_FLOAT_EQ(rb->mass, 1500);
+    rb->setVelocity({5, 0, 0});
+    lab.steps(80);
+    EXPECT_EQ(lab.heard("Bus", "enter", "Zone").size(), 1u);
+    EXPECT_EQ(lab.heard("Bus", "collision", "Wall").size(), 1u);
+    // The box reaches 1.5 ahead of the bus's origin (its centre is 0.5 forward, half length 1).
+    EXPECT_NEAR(rb->position().x, 5.5f - 1.5f, 0.05f);
+    EXPECT_NEAR(rb->yaw(), 90.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine

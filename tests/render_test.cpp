@@ -1,0 +1,843 @@
+// The OpenGL renderer, drawn offscreen (SDL's offscreen driver over EGL) and read back pixel by pixel;
+// and the pieces under it that need no context: built-in meshes, made-in-code textures, PNG files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl/gl_math.h"
+#include "platform/render/gl/gl_text.h"
+#include "platform/render/gl/primitive_meshes.h"
+#include "platform/render/lens_dirt.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/png_writer.h"
+#include "platform/render/quality.h"
+#include "platform/render/renderer.h"
+#include "platform/render/textures.h"
+#include "platform/render/window.h"
+#include "platform/input/input.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_painter.h"
+#include "platform/ui/ui_system.h"
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::ImageData;
+using engine::Vec2;
+using engine::Vec3;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixelAt(const ImageData& img, int x, int y) {
+    const uint8_t* p = &img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// Mean colour of a rectangle of pixels (x0 <= x < x1, y0 <= y < y1; rows from the top).
+Rgb meanOf(const ImageData& img, int x0, int y0, int x1, int y1) {
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Rgb p = pixelAt(img, x, y);
+            r += p.r;
+            g += p.g;
+            b += p.b;
+            ++n;
+        }
+    return {int(r / n), int(g / n), int(b / n)};
+}
+
+int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Pixels of a region that differ from a colour by more than a tolerance.
+int countDiffering(const ImageData& img, Rgb from, int x0, int y0, int x1, int y1, int tolerance = 30) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (distance(pixelAt(img, x, y), from) > tolerance) ++n;
+    return n;
+}
+
+Rgb toRgb(Color c) { return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)}; }
+
+// ---------------------------------------------------------------- no context needed
+
+TEST(RenderMeshes, EveryTriangleWindsCounterClockwiseAroundItsOutwardNormal) {
+    for (const char* name : {"box", "plane", "cylinder", "sphere"}) {
+        engine::gl::MeshData m = engine::gl::buildPrimitive(name);
+        ASSERT_FALSE(m.empty()) << name;
+        ASSERT_EQ(m.indices.size() % 3, 0u) << name;
+        for (size_t i = 0; i < m.indices.size(); i += 3) {
+            ASSERT_LT(m.indices[i], m.vertices.size());
+            ASSERT_LT(m.indices[i + 1], m.vertices.size());
+            ASSERT_LT(m.indices[i + 2], m.vertices.size());
+            const auto& a = m.vertices[m.indices[i]];
+            const auto& b = m.vertices[m.indices[i + 1]];
+            const auto& c = m.vertices[m.indices[i + 2]];
+            Vec3 pa{a.px, a.py, a.pz}, pb{b.px, b.py, b.pz}, pc{c.px, c.py, c.pz};
+            Vec3 n = (pb - pa).cross(pc - pa);
+            Vec3 normal = Vec3{a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz};
+            EXPECT_GT(n.dot(normal), 0.0f) << name << " triangle " << i / 3;
+        }
+    }
+}
+
+TEST(RenderMeshes, FitTheUnitCubeWithUnitNormals) {
+    for (const char* name : {"box", "plane", "cylinder", "sphere"}) {
+        engine::gl::MeshData m = engine::gl::buildPrimitive(name);
+        float maxExtent = 0;
+        for (const auto& v : m.vertices) {
+            maxExtent = std::max({maxExtent, std::fabs(v.px), std::fabs(v.py), std::fabs(v.pz)});
+            EXPECT_NEAR(Vec3(v.nx, v.ny, v.nz).length(), 1.0f, 1e-4f) << name;
+        }
+        EXPECT_NEAR(maxExtent, 0.5f, 1e-4f) << name;
+    }
+    engine::gl::MeshData plane = engine::gl::buildPlane();
+    for (const auto& v : plane.vertices) {
+        EXPECT_EQ(v.py, 0.0f);
+        EXPECT_EQ(v.ny, 1.0f);
+    }
+}
+
+TEST(RenderMeshes, UnknownNameGivesNoMesh) {
+    EXPECT_TRUE(engine::gl::buildPrimitive("teapot").empty());
+    EXPECT_TRUE(engine::gl::buildPrimitive("").empty());
+}
+
+TEST(RenderMath, ViewPutsForwardIntoTheScreenAndRightOnTheRight) {
+    using engine::gl::Mat4;
+    // A camera at (1, 2, 3) turned to face +X (yaw 90).
+    Mat4 v = engine::gl::viewMatrix({1, 2, 3}, engine::Quat::fromEuler({0, 90, 0}));
+    float out[4];
+    v.transform({6, 2, 3}, out);  // 5 m ahead
+    EXPECT_NEAR(out[0], 0, 1e-4f);
+    EXPECT_NEAR(out[2], -5, 1e-4f);  // OpenGL looks down -Z
+    v.transform({1, 2, 1}, out);     // facing +X, the right hand points to -Z
+    EXPECT_NEAR(out[0], 2, 1e-4f);
+    v.transform({1, 4, 3}, out);
+    EXPECT_NEAR(out[1], 2, 1e-4f);
+}
+
+TEST(RenderMath, PerspectiveMapsTheClipPlanesToTheDepthRange) {
+    engine::gl::Mat4 p = engine::gl::perspective(60, 16.0f / 9.0f, 0.5f, 100.0f);
+    float out[4];
+    p.transform({0, 0, -0.5f}, out);
+    EXPECT_NEAR(out[2] / out[3], -1.0f, 1e-4f);
+    p.transform({0, 0, -100.0f}, out);
+    EXPECT_NEAR(out[2] / out[3], 1.0f, 1e-3f);
+    // The top edge of a 60 degree view at 1 m is tan(30 degrees) up.
+    p.transform({0, std::tan(30.0f * engine::kDegToRad), -1.0f}, out);
+    EXPECT_NEAR(out[1] / out[3], 1.0f, 1e-4f);
+}
+
+TEST(RenderTextures, KnownNamesGiveDeterministicNonUniformImages) {
+    ASSERT_FALSE(engine::proceduralTextureNames().empty());
+    for (const std::string& name : engine::proceduralTextureNames()) {
+        engine::ProceduralTexture a = engine::makeProceduralTexture(name);
+        engine::ProceduralTexture b = engine::makeProceduralTexture(name);
+        ASSERT_FALSE(a.image.empty()) << name;
+        EXPECT_EQ(a.image.rgba, b.image.rgba) << name;
+        EXPECT_TRUE(engine::hasProceduralTexture(name));
+        bool varies = false;
+        for (size_t i = 4; i < a.image.rgba.size() && !varies; i += 4)
+            varies = a.image.rgba[i] != a.image.rgba[0] || a.image.rgba[i + 1] != a.image.rgba[1];
+        EXPECT_TRUE(varies) << name << " is a single colour";
+    }
+    for (const char* name : {"asphalt", "grass", "brick", "stripes", "checker"})
+        EXPECT_TRUE(engine::hasProceduralTexture(name)) << name;
+}
+
+TEST(RenderTextures, DifferentNamesDifferAndUnknownNamesAreEmpty) {
+    EXPECT_NE(engine::makeProceduralTexture("asphalt").image.rgba, engine::makeProceduralTexture("grass").image.rgba);
+    EXPECT_TRUE(engine::makeProceduralTexture("no such texture").image.empty());
+    EXPECT_FALSE(engine::hasProceduralTexture("no such texture"));
+}
+
+TEST(RenderTextures, SurfacesTileWhileLiveriesStretch) {
+    EXPECT_EQ(engine::makeProceduralTexture("asphalt").mapping, engine::TextureMapping::Tiled);
+    EXPECT_GT(engine::makeProceduralTexture("asphalt").tileMetres, 0.0f);
+    EXPECT_EQ(engine::makeProceduralTexture("livery_stripes").mapping, engine::TextureMapping::Stretched);
+}
+
+TEST(RenderPng, WrittenFileReadsBackTheSamePixels) {
+    ImageData img;
+    img.width = 3;
+    img.height = 2;
+    img.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
+    std::string file = ::testing::TempDir() + "/render_png_test.png";
+    std::string why;
+    ASSERT_TRUE(engine::writePng(file, img, &why)) << why;
+    ImageData back = engine::readImageFile(file, &why);
+    ASSERT_FALSE(back.empty()) << why;
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.rgba, img.rgba);
+    std::remove(file.c_str());
+}
+
+TEST(RenderPng, EmptyImageOrBadPathFails) {
+    std::string why;
+    EXPECT_FALSE(engine::writePng(::testing::TempDir() + "/empty.png", ImageData{}, &why));
+    EXPECT_FALSE(why.empty());
+    ImageData one;
+    one.width = one.height = 1;
+    one.rgba = {1, 2, 3, 255};
+    why.clear();
+    EXPECT_FALSE(engine::writePng("/nonexistent-dir/x/y.png", one, &why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(RenderUiLook, ControlTintFollowsTheControlState) {
+    engine::Engine eng(engine::EngineConfig{"", 7});
+    GameObject* g = eng.createObject("Button");
+    auto* b = g->addComponent<engine::Button>();
+    Color base{0.5f, 0.4f, 0.3f, 1};
+    EXPECT_EQ(engine::UiPainter::controlTint(base, *b), base);
+    b->interactable = false;
+    Color grey = engine::UiPainter::controlTint(base, *b);
+    EXPECT_FLOAT_EQ(grey.r, grey.g);
+    EXPECT_FLOAT_EQ(grey.g, grey.b);
+    EXPECT_LT(grey.a, base.a);
+}
+
+// ---------------------------------------------------------------- offscreen OpenGL
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+class RenderGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng = std::make_unique<engine::Engine>(engine::EngineConfig{"", 7});
+        engine::WindowOptions wo;
+        wo.width = kWidth;
+        wo.height = kHeight;
+        wo.offscreen = true;
+        wo.vsync = false;
+        std::string why;
+        window = engine::Window::open(wo, &why);
+        if (!window) GTEST_SKIP() << "no OpenGL 3.3 core context can be made offscreen here: " << why;
+        renderer = engine::Renderer::create(*eng, *window, &why);
+        ASSERT_TRUE(renderer) << why;
+        savedQuality = engine::QualitySettings::level();
+        engine::QualitySettings::setLevel(2);
+    }
+    void TearDown() override {
+        engine::QualitySettings::setLevel(savedQuality);
+        ui.reset();
+        renderer.reset();
+        window.reset();
+        eng.reset();
+    }
+
+    ImageData frame() {
+        eng->frame(1.0f / 60.0f);
+        return renderer->readPixels();
+    }
+
+    GameObject* camera(Vec3 pos, Vec3 euler = {}, Color clear = {0, 0, 0, 1}) {
+        GameObject* g = eng->createObject("Camera");
+        g->transform().setPosition(pos);
+        g->transform().setEulerAngles(euler);
+        auto* c = g->addComponent<engine::Camera>();
+        c->clearColor = clear;
+        return g;
+    }
+    // A sun shining along the given direction.
+    GameObject* sun(Vec3 direction) {
+        GameObject* g = eng->createObject("Sun");
+        g->transform().lookAt(g->transform().position() + direction);
+        g->addComponent<engine::Light>();
+        return g;
+    }
+    GameObject* mesh(const char* name, const char* shape, Vec3 pos, Vec3 size, Color color,
+                     const std::string& texture = "") {
+        GameObject* g = eng->createObject(name);
+        g->transform().setPosition(pos);
+        auto* f = g->addComponent<engine::MeshFilter>();
+        f->mesh = shape;
+        f->size = size;
+        auto* r = g->addComponent<engine::MeshRenderer>();
+        r->setMaterial({name, color, texture});
+        return g;
+    }
+    GameObject* canvas(int sortOrder = 0) {
+        GameObject* g = eng->createObject("Canvas");
+        g->addComponent<engine::Canvas>()->sortOrder = sortOrder;
+        return g;
+    }
+    // An element at a fixed rect of the default 1280 x 720 canvas (a quarter of it on our 320 x 180).
+    GameObject* element(GameObject* parent, const char* name, float x, float y, float w, float h) {
+        GameObject* g = eng->createObject(name, parent);
+        auto* rt = g->addComponent<engine::RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {0, 0};
+        rt->offsetMin = {x, y};
+        rt->offsetMax = {x + w, y + h};
+        return g;
+    }
+
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::UiSystem> ui;
+    int savedQuality = 2;
+};
+
+TEST_F(RenderGl, OffscreenWindowHasTheAskedSize) {
+    EXPECT_TRUE(window->offscreen());
+    EXPECT_EQ(window->width(), kWidth);
+    EXPECT_EQ(window->height(), kHeight);
+    ImageData img = frame();
+    EXPECT_EQ(img.width, kWidth);
+    EXPECT_EQ(img.height, kHeight);
+    EXPECT_EQ(img.rgba.size(), size_t(kWidth) * kHeight * 4);
+}
+
+TEST_F(RenderGl, WithoutCameraTheScreenIsClearedToTheDefaultColour) {
+    ImageData img = frame();
+    EXPECT_FALSE(renderer->stats().hadCamera);
+    Rgb expect = toRgb(engine::Renderer::kNoCameraColor);
+    EXPECT_EQ(countDiffering(img, expect, 0, 0, kWidth, kHeight, 3), 0);
+}
+
+TEST_F(RenderGl, SceneShowsGroundBusAndInterface) {
+    Color sky{0.5f, 0.7f, 0.9f, 1};
+    Color grass{0.2f, 0.7f, 0.2f, 1};
+    Color bus{0.9f, 0.15f, 0.1f, 1};
+    Color panel{0.1f, 0.2f, 0.95f, 1};
+    camera({0, 2, -8}, {8, 0, 0}, sky);
+    sun({0.3f, -1, 0.4f});
+    mesh("Ground", "plane", {0, 0, 0}, {200, 1, 200}, grass);
+    mesh("Bus", "box", {0, 1.5f, 4}, {3, 3, 3}, bus);
+    GameObject* ui = canvas();
+    element(ui, "Panel", 40, 40, 400, 160)->addComponent<engine::Image>()->color = panel;
+    auto* label = element(ui, "Label", 40, 560, 1200, 120)->addComponent<engine::Text>();
+    label->text = "STOPLINE";
+    label->fontSize = 80;
+    label->color = Color::white();
+
+    ImageData img = frame();
+    // Ground: the bottom middle of the screen, below the bus.
+    Rgb ground = meanOf(img, 130, 170, 190, 178);
+    EXPECT_GT(ground.g, ground.r + 40);
+    EXPECT_GT(ground.g, ground.b + 40);
+    // Sky: the top right, above the horizon and clear of the panel.
+    Rgb top = meanOf(img, 250, 2, 318, 10);
+    EXPECT_LT(distance(top, toRgb(sky)), 12);
+    // Bus: the middle of the screen.
+    Rgb middle = meanOf(img, 150, 70, 170, 90);
+    EXPECT_GT(middle.r, middle.g + 80);
+    EXPECT_GT(middle.r, middle.b + 80);
+    // Panel: top left, drawn flat in its own colour (rows counted from the top).
+    Rgb p = meanOf(img, 15, 15, 105, 45);
+    EXPECT_LT(distance(p, toRgb(panel)), 8);
+    // Label: white glyphs over the ground in the lower part.
+    EXPECT_GT(countDiffering(img, ground, 10, 140, 310, 170, 120), 100);
+    EXPECT_GT(renderer->stats().objects, 1);
+    EXPECT_TRUE(renderer->stats().hadCamera);
+}
+
+TEST_F(RenderGl, BoxOnPlusXAppearsOnTheRight) {
+    camera({0, 0, 0});
+    mesh("Box", "box", {3, 0, 10}, {1, 1, 1}, Color::white());
+    ImageData img = frame();
+    int left = countDiffering(img, {0, 0, 0}, 0, 0, kWidth / 2, kHeight);
+    int right = countDiffering(img, {0, 0, 0}, kWidth / 2, 0, kWidth, kHeight);
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 50);
+}
+
+TEST_F(RenderGl, CameraFacingPlusXSeesABoxOnPlusZToItsLeft) {
+    camera({0, 0, 0}, {0, 90, 0});
+    mesh("Box", "box", {10, 0, 3}, {1, 1, 1}, Color::white());
+    ImageData img = frame();
+    EXPECT_GT(countDiffering(img, {0, 0, 0}, 0, 0, kWidth / 2, kHeight), 50);
+    EXPECT_EQ(countDiffering(img, {0, 0, 0}, kWidth / 2, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(RenderGl, BoxAboveTheViewAppearsAtTheTop) {
+    camera({0, 0, 0});
+    mesh("Box", "box", {0, 3, 10}, {1, 1, 1}, Color::white());
+    ImageData img = frame();
+    EXPECT_GT(countDiffering(img, {0, 0, 0}, 0, 0, kWidth, kHeight / 2), 50);
+    EXPECT_EQ(countDiffering(img, {0, 0, 0}, 0, kHeight / 2, kWidth, kHeight), 0);
+}
+
+TEST_F(RenderGl, FrontFacesAreKeptAndLitBySunBehindTheCamera) {
+    camera({0, 0, -5});
+    sun({0, 0, 1});  // shining the way the camera looks: onto the face it sees
+    mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
+    ImageData img = frame();
+    Rgb face = meanOf(img, 155, 85, 165, 95);
+    // The near face, lit head-on; culling the wrong side would show the far face's unlit inside.
+    EXPECT_GT(face.r, 230);
+}
+
+TEST_F(RenderGl, SideAwayFromTheSunIsDarker) {
+    camera({0, 0, -5});
+    sun({0, 0, -1});  // shining at the camera: the face it sees is in its own shade
+    mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
+    ImageData img = frame();
+    Rgb face = meanOf(img, 155, 85, 165, 95);
+    EXPECT_GT(face.r, 60);   // ambient light still reaches it
+    EXPECT_LT(face.r, 160);
+}
+
+TEST_F(RenderGl, TextRendersVisibleGlyphs) {
+    GameObject* ui = canvas();
+    auto* t = element(ui, "Label", 0, 0, 1280, 720)->addComponent<engine::Text>();
+    t->text = "Stopline ğüşıöç İĞÜŞÖÇ";
+    t->fontSize = 64;
+    t->color = Color::white();
+    t->alignment = engine::Text::Centre;
+    ImageData img = frame();
+    Rgb bg = toRgb(engine::Renderer::kNoCameraColor);
+    EXPECT_GT(countDiffering(img, bg, 0, 0, kWidth, kHeight), 200);
+    // Centred: ink on both sides of the middle, none in the margins.
+    EXPECT_GT(countDiffering(img, bg, 0, 0, kWidth / 2, kHeight), 50);
+    EXPECT_GT(countDiffering(img, bg, kWidth / 2, 0, kWidth, kHeight), 50);
+    EXPECT_EQ(countDiffering(img, bg, 0, 0, kWidth, 60), 0);
+}
+
+// Ink of a single glyph drawn big in the middle of the screen: pixel count and its topmost row.
+struct Ink {
+    int pixels = 0;
+    int top = kHeight;
+};
+
+class RenderGlyphs : public RenderGl {
+protected:
+    Ink inkOf(const std::string& s) {
+        label->text = s;
+        ImageData img = frame();
+        Rgb bg = toRgb(engine::Renderer::kNoCameraColor);
+        Ink ink;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (distance(pixelAt(img, x, y), bg) > 60) {
+                    ink.pixels++;
+                    ink.top = std::min(ink.top, y);
+                }
+        return ink;
+    }
+    void SetUp() override {
+        RenderGl::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        GameObject* ui = canvas();
+        label = element(ui, "Glyph", 0, 0, 1280, 720)->addComponent<engine::Text>();
+        label->fontSize = 400;
+        label->color = Color::white();
+        label->alignment = engine::Text::Centre;
+    }
+    engine::Text* label = nullptr;
+};
+
+TEST_F(RenderGlyphs, TurkishLettersHaveTheirOwnShapes) {
+    Ink i = inkOf("i"), dotless = inkOf("ı");
+    EXPECT_GT(dotless.pixels, 0);
+    EXPECT_GT(i.pixels, dotless.pixels);  // the dot
+    Ink capital = inkOf("I"), dotted = inkOf("İ");
+    EXPECT_GT(capital.pixels, 0);
+    EXPECT_GT(dotted.pixels, capital.pixels);
+    EXPECT_LT(dotted.top, capital.top);  // the dot sits above the stem
+    Ink g = inkOf("g"), breve = inkOf("ğ");
+    EXPECT_GT(breve.pixels, g.pixels);
+    Ink s = inkOf("S"), cedilla = inkOf("Ş");
+    EXPECT_GT(cedilla.pixels, s.pixels);
+}
+
+TEST_F(RenderGl, TextAlignmentMovesTheInk) {
+    GameObject* ui = canvas();
+    auto* t = element(ui, "Label", 0, 300, 1280, 120)->addComponent<engine::Text>();
+    t->text = "Durak";
+    t->fontSize = 60;
+    t->color = Color::white();
+    Rgb bg = toRgb(engine::Renderer::kNoCameraColor);
+    auto inkIn = [&](int x0, int x1) { return countDiffering(renderer->readPixels(), bg, x0, 0, x1, kHeight); };
+    t->alignment = engine::Text::Left;
+    frame();
+    EXPECT_GT(inkIn(0, 80), 20);
+    EXPECT_EQ(inkIn(240, 320), 0);
+    t->alignment = engine::Text::Right;
+    frame();
+    EXPECT_EQ(inkIn(0, 80), 0);
+    EXPECT_GT(inkIn(240, 320), 20);
+}
+
+TEST_F(RenderGl, TextTexturesAreCachedByStringSizeAndColour) {
+    engine::gl::TextCache cache;
+    std::string why;
+    ASSERT_TRUE(cache.init(&why)) << why;
+    EXPECT_FALSE(cache.fontFile().empty());
+    const engine::gl::TextImage* a = cache.get("Merhaba", 24, Color::white(), 0, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_GT(a->width, 0);
+    EXPECT_GT(a->height, 0);
+    unsigned id = a->texture;
+    EXPECT_EQ(cache.get("Merhaba", 24, Color::white(), 0, 0)->texture, id);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_NE(cache.get("Merhaba", 24, Color::red(), 0, 0)->texture, id);
+    EXPECT_NE(cache.get("Merhaba", 30, Color::white(), 0, 0)->texture, id);
+    EXPECT_NE(cache.get("Merhaba!", 24, Color::white(), 0, 0)->texture, id);
+    EXPECT_EQ(cache.size(), 4u);
+    EXPECT_EQ(cache.get("", 24, Color::white(), 0, 0), nullptr);
+}
+
+TEST_F(RenderGl, TextTexturesNoLongerDrawnAreFreed) {
+    engine::gl::TextCache cache;
+    std::string why;
+    ASSERT_TRUE(cache.init(&why)) << why;
+    cache.get("00:59", 24, Color::white(), 0, 0);
+    cache.get("kept", 24, Color::white(), 0, 0);
+    for (int f = 0; f < 300; ++f) {
+        cache.get("kept", 24, Color::white(), 0, 0);
+        cache.endFrame();
+    }
+    EXPECT_EQ(cache.size(), 1u);
+    ASSERT_NE(cache.get("kept", 24, Color::white(), 0, 0), nullptr);
+}
+
+TEST_F(RenderGl, WrappedTextGrowsDownwards) {
+    engine::gl::TextCache cache;
+    std::string why;
+    ASSERT_TRUE(cache.init(&why)) << why;
+    const auto* one = cache.get("bir iki üç dört beş altı", 24, Color::white(), 0, 0);
+    const auto* wrapped = cache.get("bir iki üç dört beş altı", 24, Color::white(), 80, 0);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_GT(wrapped->height, one->height);
+    EXPECT_LT(wrapped->width, one->width);
+}
+
+TEST_F(RenderGl, QualityZeroDrawsAtHalfResolutionAndStillShowsTheScene) {
+    camera({0, 0, -5}, {}, {0, 0, 0, 1});
+    sun({0, 0, 1});
+    mesh("Bus", "box", {0, 0, 0}, {3, 2, 2}, {1, 0.2f, 0.1f, 1});
+    engine::QualitySettings::setLevel(0);
+    ImageData img = frame();
+    EXPECT_EQ(renderer->stats().quality, 0);
+    EXPECT_EQ(renderer->stats().sceneWidth, kWidth / 2);
+    EXPECT_EQ(renderer->stats().sceneHeight, kHeight / 2);
+    Rgb middle = meanOf(img, 150, 80, 170, 100);
+    EXPECT_GT(middle.r, 200);
+    EXPECT_LT(middle.g, 90);
+    EXPECT_EQ(countDiffering(img, {0, 0, 0}, 0, 0, 40, kHeight), 0);
+}
+
+TEST_F(RenderGl, QualityTwoDrawsAtFullResolution) {
+    camera({0, 0, -5});
+    mesh("Bus", "box", {0, 0, 0}, {3, 2, 2}, {1, 0.2f, 0.1f, 1});
+    frame();
+    EXPECT_EQ(renderer->stats().quality, 2);
+    EXPECT_EQ(renderer->stats().sceneWidth, kWidth);
+}
+
+TEST_F(RenderGl, OverrideWinsOverTheSetting) {
+    camera({0, 0, -5});
+    renderer->setQualityOverride(1);
+    frame();
+    EXPECT_EQ(renderer->stats().quality, 1);
+    EXPECT_EQ(renderer->stats().sceneWidth, kWidth * 3 / 4);
+    renderer->setQualityOverride(-1);
+    frame();
+    EXPECT_EQ(renderer->stats().quality, 2);
+}
+
+TEST_F(RenderGl, SmoothingSoftensAHardEdge) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    sun({0, 0, 1});
+    // A box turned on its roll axis: slanted edges against black.
+    GameObject* b = mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
+    b->transform().setEulerAngles({0, 0, 20});
+    auto greyPixels = [](const ImageData& img) {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                Rgb p = pixelAt(img, x, y);
+                if (p.r > 40 && p.r < 200) ++n;
+            }
+        return n;
+    };
+    int hard = greyPixels(frame());
+    engine::QualitySettings::setLevel(3);
+    int smooth = greyPixels(frame());
+    EXPECT_GT(smooth, hard + 20);
+}
+
+TEST_F(RenderGl, QualityFourThrowsShadowsOnTheGround) {
+    camera({0, 6, -10}, {30, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
+    sun({0, -1, 0});  // overhead: the shadow lies right under the box
+    mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1});
+    mesh("Box", "box", {0, 3, 0}, {2, 0.5f, 2}, {1, 0, 0, 1});
+    // The ground under the box, seen past its front edge, is near the middle of the screen.
+    auto underBox = [](const ImageData& img) { return meanOf(img, 150, 86, 170, 96); };
+    auto farGround = [](const ImageData& img) { return meanOf(img, 5, 165, 25, 178); };
+    ImageData flat = frame();
+    engine::QualitySettings::setLevel(4);
+    ImageData shaded = frame();
+    EXPECT_LT(underBox(shaded).r + 40, underBox(flat).r);
+    EXPECT_LT(distance(farGround(shaded), farGround(flat)), 10);
+}
+
+TEST_F(RenderGl, QualityFiveShowsLensDirtOnlyWhenTheCameraHasItEnabled) {
+    GameObject* cam = camera({0, 0, -5}, {}, {0.6f, 0.6f, 0.6f, 1});
+    auto* dirt = cam->addComponent<engine::LensDirt>();
+    dirt->setEnabled(false);
+    mesh("Bus", "box", {0, 0, 0}, {3, 2, 2}, {1, 0.2f, 0.1f, 1});
+    engine::QualitySettings::setLevel(5);
+    ImageData clean = frame();
+    dirt->setEnabled(true);
+    ImageData dirty = frame();
+    EXPECT_EQ(renderer->stats().quality, 5);
+    int changed = 0, brighter = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Rgb a = pixelAt(clean, x, y), b = pixelAt(dirty, x, y);
+            if (distance(a, b) > 6) ++changed;
+            if (b.r + b.g + b.b > a.r + a.g + a.b) ++brighter;
+        }
+    EXPECT_GT(changed, 500);
+    EXPECT_GT(brighter, changed / 2);
+    // The scene still shows through.
+    Rgb middle = meanOf(dirty, 150, 80, 170, 100);
+    EXPECT_GT(middle.r, middle.g + 60);
+}
+
+TEST_F(RenderGl, LensDirtNeedsQualityFive) {
+    GameObject* cam = camera({0, 0, -5}, {}, {0.6f, 0.6f, 0.6f, 1});
+    engine::QualitySettings::setLevel(4);
+    ImageData without = frame();
+    cam->addComponent<engine::LensDirt>();
+    ImageData with = frame();
+    EXPECT_EQ(without.rgba, with.rgba);
+}
+
+TEST_F(RenderGl, ManyBoxesOfOneMaterialTakeOneDrawCall) {
+    camera({0, 10, -30}, {20, 0, 0});
+    for (int i = 0; i < 300; ++i) {
+        Color c = (i % 3 == 0) ? Color{1, 0, 0, 1} : (i % 3 == 1 ? Color{0, 1, 0, 1} : Color{0, 0, 1, 1});
+        mesh("Box", "box", {float(i % 20) * 2 - 20, 0.5f, float(i / 20) * 2}, {1, 1, 1}, c);
+    }
+    frame();
+    EXPECT_EQ(renderer->stats().objects, 300);
+    EXPECT_EQ(renderer->stats().drawCalls, 1);
+    mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, {0.3f, 0.6f, 0.3f, 1}, "grass");
+    mesh("Pole", "cylinder", {0, 1, 0}, {0.2f, 2, 0.2f}, Color::white());
+    frame();
+    EXPECT_EQ(renderer->stats().drawCalls, 3);
+}
+
+TEST_F(RenderGl, ObjectsOutsideTheViewAreCulled) {
+    camera({0, 0, 0});
+    mesh("Ahead", "box", {0, 0, 10}, {1, 1, 1}, Color::white());
+    mesh("Behind", "box", {0, 0, -10}, {1, 1, 1}, Color::white());
+    mesh("FarAway", "box", {0, 0, 5000}, {1, 1, 1}, Color::white());
+    frame();
+    EXPECT_EQ(renderer->stats().objects, 1);
+    EXPECT_EQ(renderer->stats().culled, 2);
+}
+
+TEST_F(RenderGl, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
+    camera({0, 0, 0});
+    GameObject* parent = eng->createObject("Parent");
+    GameObject* a = mesh("A", "box", {-2, 0, 10}, {1, 1, 1}, Color::white());
+    a->setParent(parent);
+    GameObject* b = mesh("B", "box", {2, 0, 10}, {1, 1, 1}, Color::white());
+    parent->setActive(false);
+    b->getComponent<engine::MeshRenderer>()->setEnabled(false);
+    ImageData img = frame();
+    EXPECT_EQ(countDiffering(img, {0, 0, 0}, 0, 0, kWidth, kHeight), 0);
+    EXPECT_EQ(renderer->stats().objects, 0);
+    parent->setActive(true);
+    img = frame();
+    EXPECT_GT(countDiffering(img, {0, 0, 0}, 0, 0, kWidth / 2, kHeight), 50);
+    EXPECT_EQ(countDiffering(img, {0, 0, 0}, kWidth / 2, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(RenderGl, ChildMeshesFollowTheirParentsTransform) {
+    camera({0, 0, 0});
+    GameObject* bus = eng->createObject("Bus");
+    bus->transform().setPosition({0, 0, 10});
+    bus->transform().setEulerAngles({0, 90, 0});
+    GameObject* door = mesh("Door", "box", {0, 0, 0}, {1, 1, 1}, Color::white());
+    door->setParent(bus, false);
+    door->transform().setLocalPosition({0, 0, 3});  // 3 m ahead of a bus facing +X: world +X
+    ImageData img = frame();
+    EXPECT_EQ(countDiffering(img, {0, 0, 0}, 0, 0, kWidth / 2, kHeight), 0);
+    EXPECT_GT(countDiffering(img, {0, 0, 0}, kWidth / 2, 0, kWidth, kHeight), 20);
+}
+
+TEST_F(RenderGl, TexturedGroundShowsDetailThatAPlainOneLacks) {
+    camera({0, 3, 0}, {60, 0, 0});
+    GameObject* ground = mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, Color::white());
+    auto spread = [](const ImageData& img) {
+        int lo = 255, hi = 0;
+        for (int y = 120; y < 170; ++y)
+            for (int x = 100; x < 220; ++x) {
+                lo = std::min(lo, pixelAt(img, x, y).g);
+                hi = std::max(hi, pixelAt(img, x, y).g);
+            }
+        return hi - lo;
+    };
+    int plain = spread(frame());
+    ground->getComponent<engine::MeshRenderer>()->material().texture = "brick";
+    int textured = spread(frame());
+    EXPECT_LE(plain, 4);
+    EXPECT_GT(textured, 30);
+    // An unknown texture name falls back to the plain colour.
+    ground->getComponent<engine::MeshRenderer>()->material().texture = "no such texture";
+    EXPECT_LE(spread(frame()), 4);
+}
+
+TEST_F(RenderGl, ImageFillAmountFillsFromTheLeft) {
+    GameObject* ui = canvas();
+    auto* img = element(ui, "Bar", 0, 0, 1280, 720)->addComponent<engine::Image>();
+    img->color = {0, 1, 0, 1};
+    img->setFillAmount(0.5f);
+    ImageData px = frame();
+    EXPECT_LT(distance(meanOf(px, 10, 10, 150, 170), {0, 255, 0}), 6);
+    EXPECT_LT(distance(meanOf(px, 170, 10, 310, 170), toRgb(engine::Renderer::kNoCameraColor)), 6);
+}
+
+TEST_F(RenderGl, CanvasesDrawInSortOrder) {
+    GameObject* top = canvas(5);
+    GameObject* bottom = canvas(0);
+    element(top, "Red", 0, 0, 1280, 720)->addComponent<engine::Image>()->color = {1, 0, 0, 1};
+    element(bottom, "Blue", 0, 0, 1280, 720)->addComponent<engine::Image>()->color = {0, 0, 1, 1};
+    EXPECT_LT(distance(meanOf(frame(), 100, 50, 200, 120), {255, 0, 0}), 6);
+    top->getComponent<engine::Canvas>()->sortOrder = -1;
+    EXPECT_LT(distance(meanOf(frame(), 100, 50, 200, 120), {0, 0, 255}), 6);
+}
+
+TEST_F(RenderGl, CanvasScalesToTheScreenKeepingItsShape) {
+    // A 640 x 360 reference on a 320 x 180 screen: half size. A 320 x 180 block at the canvas's
+    // top-left fills the screen's top-left quarter.
+    GameObject* ui = canvas();
+    ui->getComponent<engine::Canvas>()->referenceResolution = {640, 360};
+    element(ui, "Block", 0, 0, 320, 180)->addComponent<engine::Image>()->color = {1, 1, 0, 1};
+    ImageData px = frame();
+    EXPECT_LT(distance(meanOf(px, 2, 2, 158, 88), {255, 255, 0}), 6);
+    EXPECT_LT(distance(meanOf(px, 162, 92, 318, 178), toRgb(engine::Renderer::kNoCameraColor)), 6);
+}
+
+TEST_F(RenderGl, InactiveInterfaceIsNotDrawn) {
+    GameObject* ui = canvas();
+    GameObject* panel = element(ui, "Panel", 0, 0, 1280, 720);
+    element(panel, "Inner", 0, 0, 1280, 720)->addComponent<engine::Image>()->color = {1, 0, 1, 1};
+    panel->setActive(false);
+    Rgb bg = toRgb(engine::Renderer::kNoCameraColor);
+    EXPECT_EQ(countDiffering(frame(), bg, 0, 0, kWidth, kHeight, 6), 0);
+    panel->setActive(true);
+    EXPECT_GT(countDiffering(frame(), bg, 0, 0, kWidth, kHeight, 6), kWidth * kHeight / 2);
+}
+
+TEST_F(RenderGl, RawImageShowsItsPixels) {
+    GameObject* ui = canvas();
+    auto* raw = element(ui, "Picture", 0, 0, 1280, 720)->addComponent<engine::RawImage>();
+    auto data = std::make_shared<ImageData>();
+    data->width = 2;
+    data->height = 1;
+    data->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red on the left, blue on the right
+    raw->textureData = data;
+    ImageData px = frame();
+    Rgb left = meanOf(px, 5, 10, 40, 170), right = meanOf(px, 280, 10, 315, 170);
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.b, 60);
+    EXPECT_GT(right.b, 200);
+    EXPECT_LT(right.r, 60);
+    // A new picture replaces the old one.
+    auto green = std::make_shared<ImageData>();
+    green->width = green->height = 1;
+    green->rgba = {0, 255, 0, 255};
+    raw->textureData = green;
+    data.reset();
+    EXPECT_LT(distance(meanOf(frame(), 5, 10, 315, 170), {0, 255, 0}), 6);
+}
+
+TEST_F(RenderGl, ButtonLooksFollowPointerAndState) {
+    ui = std::make_unique<engine::UiSystem>(*eng, Vec2{float(kWidth), float(kHeight)});
+    eng->addSystem(ui.get());
+    GameObject* c = canvas();
+    GameObject* g = element(c, "Button", 400, 200, 480, 320);
+    g->addComponent<engine::Image>()->color = {0.5f, 0.3f, 0.2f, 1};
+    auto* button = g->addComponent<engine::Button>();
+    auto sample = [&] { return meanOf(renderer->readPixels(), 150, 80, 170, 100); };
+    engine::Input& in = eng->input();
+    in.setPointer({5, 5});
+    frame();
+    Rgb normal = sample();
+    in.setPointer({160, 90});
+    frame();
+    Rgb hovered = sample();
+    in.setPointerButton(true);
+    frame();
+    Rgb pressed = sample();
+    in.setPointerButton(false);
+    in.setPointer({5, 5});
+    frame();
+    button->interactable = false;
+    frame();
+    Rgb disabled = sample();
+    EXPECT_GT(hovered.r, normal.r + 10);
+    EXPECT_GT(hovered.b, normal.b + 10);
+    EXPECT_LT(pressed.r, normal.r - 10);
+    EXPECT_LE(std::abs(disabled.r - disabled.b), 3);  // no hue left
+    EXPECT_NE(distance(disabled, normal), 0);
+}
+
+TEST_F(RenderGl, SliderShowsItsValueAsFill) {
+    GameObject* c = canvas();
+    GameObject* g = element(c, "Volume", 0, 300, 1280, 120);
+    auto* slider = g->addComponent<engine::Slider>();
+    slider->setValueWithoutNotify(0.5f);
+    ImageData px = frame();
+    Rgb filled = meanOf(px, 20, 80, 60, 100), empty = meanOf(px, 260, 80, 300, 100);
+    EXPECT_GT(distance(filled, empty), 60);
+    slider->setValueWithoutNotify(1.0f);
+    px = frame();
+    EXPECT_LT(distance(meanOf(px, 260, 80, 300, 100), filled), 10);
+}
+
+TEST_F(RenderGl, ReadPixelsPutsTheTopRowFirst) {
+    GameObject* c = canvas();
+    element(c, "Top", 0, 0, 1280, 100)->addComponent<engine::Image>()->color = {1, 1, 1, 1};
+    ImageData px = frame();
+    EXPECT_EQ(pixelAt(px, 100, 2).r, 255);
+    EXPECT_NE(pixelAt(px, 100, kHeight - 3).r, 255);
+    for (size_t i = 3; i < px.rgba.size(); i += 4) ASSERT_EQ(px.rgba[i], 255);
+}
+
+TEST_F(RenderGl, NothingIsDrawnWhileDrawingIsOff) {
+    GameObject* c = canvas();
+    engine::Image* img = element(c, "Panel", 0, 0, 1280, 720)->addComponent<engine::Image>();
+    img->color = {1, 0, 0, 1};
+    frame();
+    uint64_t drawn = renderer->framesDrawn();
+    renderer->setDrawing(false);
+    img->color = {0, 1, 0, 1};
+    ImageData px = frame();
+    EXPECT_EQ(renderer->framesDrawn(), drawn);
+    EXPECT_LT(distance(meanOf(px, 10, 10, 300, 170), {255, 0, 0}), 6);
+    renderer->draw();
+    EXPECT_LT(distance(meanOf(renderer->readPixels(), 10, 10, 300, 170), {0, 255, 0}), 6);
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+#!/usr/bin/env python3
+"""Builds the level scene "1-ASIL BOLUM" and the ten bus prefabs.
+
+Every mission and free map is played in one scene. Six street maps (tagged "mekan") are shared by the
+levels; each level is a child of "Levels" named after the level, holding the start spot (the level
+controller) and its stops. Each map carries its road network, which the autopilot plans routes on.
+
+The output is deterministic: run it again after changing a table here and commit both.
+    python3 tools/make_levels.py
+"""
+import json
+import math
+import os
+import random
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ASSETS = os.path.join(ROOT, "assets")
+
+BLOCK = 60.0          # distance between parallel streets (m)
+ROAD_HALF = 6.0       # half width of the carriageway
+SETBACK = 10.0        # building faces from the street centre line
+PARK_OFFSET = 5.1     # parked cars' centre from the street centre line, against the kerb
+
+MISSIONS = [str(i) for i in range(1, 71)]
+FUNMAPS = ["FunMap%d" % i for i in range(1, 21)]
+BUSSES = ["golf", "subaru", "audi sedan", "bmw", "bmw_2", "camaro", "range rover", "dodge",
+          "camaro_modifiyeli", "mustang"]
+
+# (blocks along X, blocks along Z) of the six maps
+MAP_GRIDS = [(2, 2), (3, 2), (3, 3), (4, 3), (4, 4), (5, 4)]
+
+
+def mission_map(n):
+    return min(5, (n - 1) // 12)
+
+
+def funmap_map(i):
+    return (i - 1) % 6
+
+
+def full_rect():
+    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+            "offsetMin": [0, 0], "offsetMax": [0, 0]}
+
+
+def rect(ax, ay, x0, y0, x1, y1):
+    return {"type": "RectTransform", "anchorMin": [ax, ay], "anchorMax": [ax, ay],
+            "offsetMin": [x0, y0], "offsetMax": [x1, y1]}
+
+
+def text(s, size, color=(1, 1, 1, 1), align=1):
+    return {"type": "Text", "text": s, "fontSize": size, "color": list(color), "alignment": align}
+
+
+def box(name, pos, size, color, rot=(0, 0, 0), texture="", collider=True, tag="", extra=None, active=True):
+    comps = [{"type": "MeshFilter", "mesh": "box", "size": list(size)},
+             {"type": "MeshRenderer", "materials": [{"name": name.lower(), "color": list(color), "texture": texture}]}]
+    if collider:
+        comps.append({"type": "BoxCollider", "size": list(size)})
+    if extra:
+        comps.extend(extra)
+    o = {"name": name, "position": [round(v, 3) for v in pos], "rotation": list(rot), "components": comps}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    return o
+
+
+class Grid:
+    """The street grid of one map: nodes at the crossings, edges along the streets."""
+
+    def __init__(self, nx, nz):
+        self.nx, self.nz = nx, nz
+        self.x0 = -nx * BLOCK / 2
+        self.z0 = -nz * BLOCK / 2
+        self.nodes = []
+        for j in range(nz + 1):
+            for i in range(nx + 1):
+                self.nodes.append((self.x0 + i * BLOCK, self.z0 + j * BLOCK))
+        self.edges = []
+        for j in range(nz + 1):
+            for i in range(nx):
+                self.edges.append((self.node(i, j), self.node(i + 1, j)))
+        for j in range(nz):
+            for i in range(nx + 1):
+                self.edges.append((self.node(i, j), self.node(i, j + 1)))
+
+    def node(self, i, j):
+        return j * (self.nx + 1) + i
+
+    def along_x(self, e):
+        a, b = self.edges[e]
+        return abs(self.nodes[a][1] - self.nodes[b][1]) < 1e-6
+
+    def point(self, e, t):
+        a, b = self.edges[e]
+        (ax, az), (bx, bz) = self.nodes[a], self.nodes[b]
+        return (ax + (bx - ax) * t, az + (bz - az) * t)
+
+
+def build_map(index, level_names, rng):
+    nx, nz = MAP_GRIDS[index]
+    g = Grid(nx, nz)
+    children = []
+    width = nx * BLOCK
+    depth = nz * BLOCK
+    asphalt = (0.22, 0.22, 0.24, 1)
+    # Streets: one long strip per street line (visual only).
+    for j in range(nz + 1):
+        z = g.z0 + j * BLOCK
+        children.append(box("StreetX%d" % j, (0, 0.02, z), (width + 2 * ROAD_HALF, 0.04, 2 * ROAD_HALF),
+                            asphalt, texture="asphalt", collider=False))
+    for i in range(nx + 1):
+        x = g.x0 + i * BLOCK
+        children.append(box("StreetZ%d" % i, (x, 0.03, 0), (2 * ROAD_HALF, 0.04, depth + 2 * ROAD_HALF),
+                            asphalt, texture="asphalt", collider=False))
+    # Buildings fill the blocks, and a ring of them closes the map in.
+    palette = [(0.75, 0.62, 0.5, 1), (0.6, 0.6, 0.65, 1), (0.8, 0.75, 0.62, 1), (0.55, 0.42, 0.38, 1),
+               (0.68, 0.72, 0.78, 1), (0.85, 0.82, 0.78, 1)]
+    inner = BLOCK - 2 * SETBACK
+    for j in range(-1, nz + 1):
+        for i in range(-1, nx + 1):
+            cx = g.x0 + (i + 0.5) * BLOCK
+            cz = g.z0 + (j + 0.5) * BLOCK
+            h = round(rng.uniform(8, 28), 1)
+            children.append(box("Building_%d_%d" % (i + 1, j + 1), (cx, h / 2, cz), (inner, h, inner),
+                                rng.choice(palette), texture="brick" if rng.random() < 0.5 else ""))
+    # Parked cars along the kerbs, clear of the crossings.
+    car_colors = [[0.8, 0.1, 0.1, 1], [0.1, 0.3, 0.8, 1], [0.9, 0.9, 0.9, 1], [0.1, 0.1, 0.1, 1],
+                  [0.95, 0.8, 0.1, 1], [0.2, 0.6, 0.3, 1]]
+    parked = []
+    for e in range(len(g.edges)):
+        if rng.random() < 0.4:
+            t = rng.choice([0.36, 0.64])
+            side = rng.choice([-1, 1])
+            px, pz = g.point(e, t)
+            if g.along_x(e):
+                pos, size = (px, 0.75, pz + side * PARK_OFFSET), (4.2, 1.5, 1.8)
+            else:
+                pos, size = (px + side * PARK_OFFSET, 0.75, pz), (1.8, 1.5, 4.2)
+            name = "ParkedCar%d" % len(parked)
+            car = box(name, pos, size, (0.5, 0.5, 0.5, 1))
+            car["components"].append({"type": "CarColor", "carColor": car_colors, "car": None, "material": 0})
+            parked.append((e, t))
+            children.append(car)
+    # A deadly barrier closes one outer street of the larger maps; the road network leaves it out.
+    closed = set()
+    if index >= 2:
+        e = len(g.edges) - 1 - index  # a street along Z on the east side
+        px, pz = g.point(e, 0.5)
+        size = (2 * ROAD_HALF, 1.2, 1.0) if not g.along_x(e) else (1.0, 1.2, 2 * ROAD_HALF)
+        children.append(box("Barrier", (px, 0.6, pz), size, (0.95, 0.45, 0.05, 1), texture="stripes",
+                            extra=[{"type": "OnCollideLostGame"}]))
+        closed.add(e)
+    # Movable cones on the pavements at some crossings.
+    for k, n in enumerate(rng.sample(range(len(g.nodes)), min(4, len(g.nodes)))):
+        x, z = g.nodes[n]
+        children.append({"name": "Cone%d" % k, "position": [x + ROAD_HALF + 1.5, 0.4, z + ROAD_HALF + 1.5],
+                         "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [0.5, 0.8, 0.5]},
+                                        {"type": "MeshRenderer",
+                                         "materials": [{"name": "cone", "color": [1, 0.4, 0, 1]}]},
+                                        {"type": "BoxCollider", "size": [0.5, 0.8, 0.5]},
+                                        {"type": "Rigidbody", "mass": 4, "drag": 2, "angularDrag": 2}]})
+    edges = [i for i in range(len(g.edges)) if i not in closed]
+    network = {"type": "RoadNetwork",
+               "nodes": [[x, 0, z] for (x, z) in g.nodes],
+               "edges": [v for e in edges for v in g.edges[e]]}
+    m = {"name": ",".join(level_names), "tag": "mekan", "components": [network], "children": children}
+    return m, g, edges, parked
+
+
+def stop_object(level, k, g, e, t, params):
+    px, pz = g.point(e, t)
+    along_x = g.along_x(e)
+    # The area's forward axis is across the street, so a bus driving along the street stands at right
+    # angles to it.
+    yaw = 0 if along_x else 90
+    tol_along, tol_across = params["tol"]
+    tol = [tol_along, tol_across] if along_x else [tol_across, tol_along]
+    # Local size: long along the street (local x), across it the width of the carriageway (local z).
+    area_size = [16, 3, 2 * ROAD_HALF]
+    return {
+        "name": "Stop%d" % k,
+        "position": [round(px, 3), 0, round(pz, 3)],
+        "components": [{"type": "BusStopScript"}],
+        "children": [
+            box("Shelter", ((0 if along_x else ROAD_HALF + 2), 1.3, (ROAD_HALF + 2 if along_x else 0)),
+                (4, 2.6, 1.5) if along_x else (1.5, 2.6, 4), (0.2, 0.45, 0.8, 1), collider=False),
+            {"name": "Area", "position": [0, 0.05, 0], "rotation": [0, yaw, 0],
+             "components": [
+                 {"type": "MeshFilter", "mesh": "box", "size": [area_size[0], 0.02, area_size[2]]},
+                 {"type": "MeshRenderer", "enabled": False,
+                  "materials": [{"name": "stoparea", "color": [0.2, 0.9, 0.3, 0.5]}]},
+                 {"type": "BoxCollider", "isTrigger": True, "size": area_size},
+                 {"type": "BusStopAreaScript", "tolarance": tol, "maxSpeed": params["maxSpeed"],
+                  "areaFriction": params["areaFriction"], "tolaranceAreaFriction": params["windowFriction"],
+                  "angleDifferenceTolarance": params["angle"], "showOnEnter": True, "debug": False,
+                  "entercolor": [0.2, 0.9, 0.3, 1], "exitcolor": [0.9, 0.9, 0.2, 1],
+                  "markerEffectHeight": 0.4, "markerEffectSpeed": 0.8}],
+             "children": [
+                 {"name": "BusStopMarker", "position": [0, 4, 0],
+                  "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [1.2, 0.3, 1.2]},
+                                 {"type": "MeshRenderer",
+                                  "materials": [{"name": "marker", "color": [0.1, 0.9, 0.3, 1]}]}]},
+                 {"name": "Cube", "position": [0, 0.02, 0],
+                  "components": [{"type": "MeshFilter", "mesh": "box",
+                                  "size": [tol[0] * 2, 0.02, tol[1] * 2] if yaw == 0 else [tol[1] * 2, 0.02, tol[0] * 2]},
+                                 {"type": "MeshRenderer",
+                                  "materials": [{"name": "window", "color": [0.9, 0.9, 0.2, 1]}]}]}]}]}
+
+
+def neighbours(g, edges):
+    adj = {}
+    for e in edges:
+        a, b = g.edges[e]
+        adj.setdefault(a, []).append((b, e))
+        adj.setdefault(b, []).append((a, e))
+    return adj
+
+
+def route_length(g, edges, start_edge, start_dir, stop_edges):
+    """A rough estimate of the driven distance: straight-line legs between consecutive points times 1.4."""
+    pts = [g.point(start_edge, 0.2 if start_dir > 0 else 0.8)] + [g.point(e, t) for e, t in stop_edges]
+    d = 0
+    for (ax, az), (bx, bz) in zip(pts, pts[1:]):
+        d += abs(ax - bx) + abs(az - bz) + 20
+    return d
+
+
+def mission_params(n):
+    f = (n - 1) / 69.0  # 0 for the first mission, 1 for the last
+    stops = 2 + int(round(f * 4))           # 2 .. 6
+    return {
+        "stops": stops,
+        "tol": (round(3.0 - 1.8 * f, 2), round(2.0 - 1.0 * f, 2)),  # along, across the street
+        "angle": round(30 - 18 * f, 1),
+        "maxSpeed": round(4.0 - 1.5 * f, 2),
+        "areaFriction": 0.02,
+        "windowFriction": 0.12,
+        "life": 5 if n <= 10 else 4 if n <= 20 else 3 if n <= 50 else 2,
+        "timed": n >= 21,
+        # seconds per metre of estimated route; tighter as the missions go on
+        "pace": 0.36 - 0.1 * f,
+    }
+
+
+def pick_stops(g, edges, rng, count, avoid):
+    usable = [e for e in edges if e not in avoid]
+    chosen = rng.sample(usable, count)
+    return [(e, rng.choice([0.45, 0.5, 0.55])) for e in chosen]
+
+
+def level_object(name, g, edges, parked, rng, params, free):
+    # Start on an edge, a fifth of the way along, facing the far end.
+    start_edge = rng.choice(edges)
+    a, b = g.edges[start_edge]
+    sx, sz = g.point(start_edge, 0.2)
+    (ax, az), (bx, bz) = g.nodes[a], g.nodes[b]
+    yaw = math.degrees(math.atan2(bx - ax, bz - az)) % 360
+    stops = pick_stops(g, edges, rng, params["stops"], {start_edge})
+    stop_children = [stop_object(name, k, g, e, t, params) for k, (e, t) in enumerate(stops)]
+    start = {"type": "StartPointScript", "SpawnBus": True, "life": params["life"],
+             "lifetext": "HUD/Lives", "camera": "Camera", "canvas": "ResultCanvas",
+             "busStops": ["Levels/%s/Stop%d" % (name, k) for k in range(len(stops))],
+             "loseScreen": "ResultCanvas/LosePanel", "winScreen": "ResultCanvas/WinPanel",
+             "winScreenGainText": "ResultCanvas/WinPanel/GainText",
+             "loseScreenGainText": "ResultCanvas/LosePanel/GainText"}
+    if free:
+        start.update({"isFreeMap": True, "gain": params["gain"], "timeGain": params["timeGain"],
+                      "time": params["time"]})
+    elif params["timed"]:
+        est = route_length(g, edges, start_edge, 1, stops)
+        start["time"] = float(int(est * params["pace"] + 12 * len(stops) + 20))
+    children = [{"name": "StartPoint", "position": [round(sx, 3), 0.05, round(sz, 3)], "rotation": [0, yaw, 0],
+                 "components": [{"type": "MeshFilter", "mesh": "box", "size": [3, 0.1, 3]},
+                                {"type": "MeshRenderer", "materials": [{"name": "startspot", "color": [1, 1, 1, 1]}]},
+                                start]}]
+    # The level's own start button: the engine starts when the player presses it.
+    controls = {"name": "Controls", "components": [{"type": "Canvas", "sortOrder": 5}, full_rect()], "children": [
+        {"name": "StartEngine",
+         "components": [rect(1, 1, -260, -150, -40, -40), {"type": "Image", "color": [0.1, 0.65, 0.25, 1]},
+                        {"type": "Button", "onClick": [
+                            {"target": "Levels/%s/StartPoint" % name, "component": "StartPointScript",
+                             "method": "StartEngine"},
+                            {"target": "Levels/%s/Controls/StartEngine" % name, "component": "GameObject",
+                             "method": "SetActive", "arg": False}]}],
+         "children": [{"name": "Label", "components": [full_rect(), text("START", 40)]}]}]}
+    return {"name": name, "active": False, "children": children + stop_children + [controls]}
+
+
+def hud_and_panels():
+    hud = {"name": "HUD", "components": [{"type": "Canvas"}, full_rect()], "children": [
+        {"name": "Lives", "components": [rect(0, 0, 20, 20, 260, 70), text("0/0", 34, align=0)]},
+        {"name": "Time", "components": [rect(0.5, 0, -100, 20, 100, 70), text("", 38),
+                                         {"type": "TimeIndicator", "text": "HUD/Time"}]},
+        {"name": "Pearls", "components": [rect(1, 0, -260, 20, -20, 70), text("00", 34, align=2),
+                                           {"type": "PearlIndicator"}]},
+    ]}
+
+    def panel(name, title, color, extra_children):
+        return {"name": name, "active": False,
+                "components": [rect(0.5, 0.5, -360, -220, 360, 220), {"type": "Image", "color": color}],
+                "children": [{"name": "Title", "components": [rect(0.5, 0, -340, 20, 340, 100), text(title, 56)]},
+                             {"name": "GainText", "components": [rect(0.5, 0.5, -200, -30, 200, 30), text("0", 44)]}]
+                + extra_children}
+
+    lose_reasons = [
+        {"name": "Crashed", "components": [rect(0.5, 0, -340, 110, 340, 160), {"type": "LoseReason", "reason": 0}],
+         "children": [{"name": "Text", "components": [full_rect(), text("You lost your lives.", 32)]}]},
+        {"name": "TimesUp", "components": [rect(0.5, 0, -340, 110, 340, 160), {"type": "LoseReason", "reason": 1}],
+         "children": [{"name": "Text", "components": [full_rect(), text("Time is up!", 32)]}]},
+    ]
+    result = {"name": "ResultCanvas", "active": False,
+              "components": [{"type": "Canvas", "sortOrder": 10}, full_rect()],
+              "children": [panel("LosePanel", "LEVEL FAILED", [0.45, 0.08, 0.08, 0.92], lose_reasons),
+                           panel("WinPanel", "LEVEL COMPLETE", [0.08, 0.4, 0.12, 0.92], [])]}
+    return hud, result
+
+
+def level_scene():
+    rng = random.Random(20261222)
+    maps_levels = {m: [] for m in range(6)}
+    for n in range(1, 71):
+        maps_levels[mission_map(n)].append(str(n))
+    for i in range(1, 21):
+        maps_levels[funmap_map(i)].append("FunMap%d" % i)
+    levels_children = []
+    built = {}
+    for m in range(6):
+        obj, g, edges, parked = build_map(m, maps_levels[m], rng)
+        levels_children.append(obj)
+        built[m] = (g, edges, parked)
+    for n in range(1, 71):
+        g, edges, parked = built[mission_map(n)]
+        levels_children.append(level_object(str(n), g, edges, parked, random.Random(n * 7919), mission_params(n), False))
+    for i in range(1, 21):
+        g, edges, parked = built[funmap_map(i)]
+        p = mission_params(10 + 3 * i)
+        p.update({"stops": 5 + i % 4, "gain": 150 + 25 * i, "timeGain": 40 - i // 2, "time": 120.0})
+        levels_children.append(level_object("FunMap%d" % i, g, edges, parked, random.Random(1000 + i), p, True))
+    hud, result = hud_and_panels()
+    camera = {"name": "Camera", "position": [0, 8, -20],
+              "components": [{"type": "Camera", "fieldOfView": 60, "farClip": 600},
+                             {"type": "LensDirt", "enabled": False},
+                             {"type": "FollowCamera", "enabled": False, "distance": 16, "height": 7}],
+              "children": [{"name": "arrow", "position": [0, -2.2, 7],
+                            "components": [{"type": "MeshFilter", "mesh": "box", "size": [0.4, 0.15, 1.6]},
+                                           {"type": "MeshRenderer",
+                                            "materials": [{"name": "arrow", "color": [1, 0.85, 0.1, 1]}]}]}]}
+    return {"objects": [
+        camera,
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light"}]},
+        {"name": "Ground", "position": [0, -0.01, 0],
+         "components": [{"type": "MeshFilter", "mesh": "plane", "size": [600, 1, 600]},
+                        {"type": "MeshRenderer", "materials": [{"name": "grass", "color": [0.32, 0.5, 0.26, 1],
+                                                                "texture": "grass"}]}]},
+        {"name": "Levels", "components": [{"type": "LevelSelector"}], "children": levels_children},
+        hud,
+        result,
+    ]}
+
+
+# ------------------------------------------------------------------------------------------------ buses
+
+BUS_COLORS = [[0.95, 0.75, 0.1, 1], [0.85, 0.15, 0.12, 1], [0.15, 0.35, 0.85, 1], [0.95, 0.95, 0.95, 1],
+              [0.15, 0.6, 0.3, 1], [0.12, 0.12, 0.14, 1]]
+BUS_TEXTURES = ["livery_stripes", "livery_checker", "livery_waves"]
+
+
+def bus_prefab(index, name):
+    f = index / 9.0
+    length = round(9.0 + 3.0 * f, 2)
+    width = 2.5
+    height = 2.9 + 0.2 * f
+    tuning = {"type": "VehicleController", "mass": round(7000 + 5000 * f),
+              "maxEngineForce": round((7000 + 5000 * f) * (2.2 + 1.2 * f)),
+              "maxSpeed": round(50 + 40 * f, 1), "reverseMaxSpeed": 14,
+              "brakeForce": round((7000 + 5000 * f) * 6.0),
+              "maxSteerAngle": round(38 - 6 * f, 1), "highSpeedSteerAngle": round(12 - 3 * f, 1),
+              "wheelBase": round(length * 0.6, 2), "rearAxleOffset": round(-length * 0.25, 2),
+              "lateralGrip": round(9 - 2 * f, 2)}
+    colors = [{"name": "%s_paint%d" % (name, k), "color": c} for k, c in enumerate(BUS_COLORS)]
+    textures = [{"name": "%s_%s" % (name, t), "color": [1, 1, 1, 1], "texture": t} for t in BUS_TEXTURES]
+    body_color = BUS_COLORS[0]
+
+    def sensor(sname, z):
+        bands = [("BeepFast", "sensor_beep_fast", 0.34), ("BeepMedium", "sensor_beep_medium", 0.67),
+                 ("BeepSlow", "sensor_beep_slow", 1.0)]
+        return {"name": sname, "position": [0, 0.6, z],
+                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [width + 0.6, 1.2, 2.4]},
+                               {"type": "SensorScript", "maxdistance": 1.5,
+                                "levels": [{"AS": "%s/Sensors/%s/%s" % (name, sname, b), "rate": r}
+                                           for b, _, r in bands]},
+                               {"type": "SensorConnectorForVehicle", "vehicle": name}],
+                "children": [{"name": b, "components": [{"type": "AudioSource", "clip": clip, "loop": True}]}
+                             for b, clip, _ in bands]}
+
+    wheels = []
+    for k, (x, z) in enumerate([(-1.2, length * 0.3), (1.2, length * 0.3), (-1.2, -length * 0.3), (1.2, -length * 0.3)]):
+        wheels.append({"name": "Wheel%d" % k, "position": [x, 0.5, round(z, 2)], "rotation": [0, 0, 90],
+                       "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [1.0, 0.4, 1.0]},
+                                      {"type": "MeshRenderer", "materials": [{"name": "tyre", "color": [0.08, 0.08, 0.08, 1]}]}]})
+    root = {
+        "name": name,
+        "components": [
+            {"type": "Rigidbody", "drag": 0.05, "angularDrag": 2.0},
+            tuning,
+            {"type": "MaterialLoader", "busBody": name + "/Body", "busDoors": [name + "/Door0", name + "/Door1"],
+             "isTexture": False, "currentMaterialIndex": 0, "colors": colors, "textures": textures},
+            {"type": "AudioSource", "clip": "engine", "loop": True, "playOnAwake": True, "volume": 0.5},
+        ],
+        "children": [
+            {"name": "Body", "position": [0, 0.6 + height / 2, 0],
+             "components": [{"type": "MeshFilter", "mesh": "box", "size": [width, height, length]},
+                            {"type": "MeshRenderer", "materials": [{"name": name + "_paint0", "color": body_color}]}]},
+            {"name": "Windows", "position": [0, 0.6 + height * 0.72, 0],
+             "components": [{"type": "MeshFilter", "mesh": "box", "size": [width + 0.04, height * 0.3, length * 0.86]},
+                            {"type": "MeshRenderer", "materials": [{"name": "glass", "color": [0.15, 0.2, 0.28, 1]}]}]},
+            {"name": "Door0", "position": [width / 2 + 0.03, 0.6 + height * 0.42, round(length * 0.36, 2)],
+             "components": [{"type": "MeshFilter", "mesh": "box", "size": [0.06, height * 0.8, 1.2]},
+                            {"type": "MeshRenderer", "materials": [{"name": name + "_paint0", "color": body_color}]}]},
+            {"name": "Door1", "position": [width / 2 + 0.03, 0.6 + height * 0.42, round(-length * 0.1, 2)],
+             "components": [{"type": "MeshFilter", "mesh": "box", "size": [0.06, height * 0.8, 1.2]},
+                            {"type": "MeshRenderer", "materials": [{"name": name + "_paint0", "color": body_color}]}]},
+            {"name": "Colliders", "children": [
+                {"name": "BodyCollider", "tag": "Player", "position": [0, 0.6 + height / 2, 0],
+                 "components": [{"type": "BoxCollider", "size": [width, height, length]}]}]},
+            {"name": "Sensors", "children": [sensor("FrontSensor", round(length / 2 + 1.2, 2)),
+                                             sensor("RearSensor", round(-length / 2 - 1.2, 2))]},
+            {"name": "Wheels", "children": wheels},
+        ]}
+    return {"objects": [root]}
+
+
+def write(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1, sort_keys=False)
+        f.write("\n")
+
+
+def main():
+    write(os.path.join(ASSETS, "scenes", "1-ASIL BOLUM.json"), level_scene())
+    os.makedirs(os.path.join(ASSETS, "prefabs"), exist_ok=True)
+    for i, b in enumerate(BUSSES):
+        write(os.path.join(ASSETS, "prefabs", b + ".json"), bus_prefab(i, b))
+
+
+if __name__ == "__main__":
+    main()
