@@ -126,6 +126,13 @@ def build_map(index, level_names, rng):
             h = round(rng.uniform(8, 28), 1)
             children.append(box("Building_%d_%d" % (i + 1, j + 1), (cx, h / 2, cz), (inner, h, inner),
                                 rng.choice(palette), texture="brick" if rng.random() < 0.5 else ""))
+    # Walls close the map in beyond the outer streets.
+    wall = (0.45, 0.45, 0.5, 1)
+    for name, pos, size in [("WallWest", (g.x0 - SETBACK - 1, 2, 0), (2, 4, depth + 2 * SETBACK + 4)),
+                            ("WallEast", (g.x0 + width + SETBACK + 1, 2, 0), (2, 4, depth + 2 * SETBACK + 4)),
+                            ("WallSouth", (0, 2, g.z0 - SETBACK - 1), (width + 2 * SETBACK + 4, 4, 2)),
+                            ("WallNorth", (0, 2, g.z0 + depth + SETBACK + 1), (width + 2 * SETBACK + 4, 4, 2))]:
+        children.append(box(name, pos, size, wall))
     # Parked cars along the kerbs, clear of the crossings.
     car_colors = [[0.8, 0.1, 0.1, 1], [0.1, 0.3, 0.8, 1], [0.9, 0.9, 0.9, 1], [0.1, 0.1, 0.1, 1],
                   [0.95, 0.8, 0.1, 1], [0.2, 0.6, 0.3, 1]]
@@ -147,7 +154,9 @@ def build_map(index, level_names, rng):
     # A deadly barrier closes one outer street of the larger maps; the road network leaves it out.
     closed = set()
     if index >= 2:
-        e = len(g.edges) - 1 - index  # a street along Z on the east side
+        # An inner street along Z, so that both its crossings keep three ways out (no dead end).
+        e = len(g.edges) - (nz * (nx + 1)) + (nz // 2) * (nx + 1) + nx // 2
+        assert not g.along_x(e)
         px, pz = g.point(e, 0.5)
         size = (2 * ROAD_HALF, 1.2, 1.0) if not g.along_x(e) else (1.0, 1.2, 2 * ROAD_HALF)
         children.append(box("Barrier", (px, 0.6, pz), size, (0.95, 0.45, 0.05, 1), texture="stripes",

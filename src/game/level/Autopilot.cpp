@@ -40,7 +40,7 @@ std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path) {
         outDir = outDir.normalized();
         float turn = std::acos(std::clamp(in.dot(outDir), -1.0f, 1.0f));
         float tangent = kRadius * std::tan(turn / 2);
-        if (turn < 0.2f || tangent > 0.45f * std::min(lenIn, lenOut)) {
+        if (turn < 0.2f || turn > 2.5f || tangent > 0.45f * std::min(lenIn, lenOut)) {
             out.push_back(path[k]);
             continue;
         }
@@ -71,6 +71,11 @@ void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
     if (roads) path_ = roads->route(busPos, yaw, target);
     if (path_.size() < 2) path_ = {busPos, target};
     path_ = roundCorners(path_);
+    if (std::getenv("STOPLINE_AUTOPILOT_TRACE")) {
+        std::fprintf(stderr, "plan:");
+        for (auto& p : path_) std::fprintf(stderr, " (%.1f,%.1f)", p.x, p.z);
+        std::fprintf(stderr, "\n");
+    }
 }
 
 void Autopilot::pressStart(engine::Input& in) {
@@ -201,7 +206,7 @@ void Autopilot::drive(engine::Input& in) {
     float window = std::min(area->tolarance.x, area->tolarance.y);
     float stopLead = 0.15f * std::fabs(v) + 0.1f;
     engine::Vec3 off = pos - target;
-    bool inWindow = std::fabs(off.x) < area->tolarance.x - 0.2f && std::fabs(off.z) < area->tolarance.y - 0.2f;
+    bool inWindow = std::fabs(off.x) < area->tolarance.x - 0.05f && std::fabs(off.z) < area->tolarance.y - 0.05f;
     if (inWindow && remaining < 6.0f) {
         vTarget = 0;  // inside the window: let the stop's brakes bring the bus to rest
     } else if (remaining > stopLead) {
@@ -220,7 +225,7 @@ void Autopilot::drive(engine::Input& in) {
         if (now + 0.05 >= reverseUntil_) replan(pos, yaw, target);
         return;
     }
-    if (vTarget > 0.5f && std::fabs(v) < 0.2f) {
+    if (vTarget > 0.5f && std::fabs(v) < 0.2f && std::fabs(remaining) > 5.0f) {
         if (stuckSince_ < 0) stuckSince_ = now;
         if (now - stuckSince_ > 2.0) {
             reverseUntil_ = now + 2.5;

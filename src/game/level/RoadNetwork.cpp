@@ -98,7 +98,7 @@ std::vector<engine::Vec3> RoadNetwork::route(engine::Vec3 from, float yawDeg, en
             open.push({s.cost + (target - node(s.at)).length(), s.from, s.at, true});
         auto& next = adj[s.at];
         for (int w : next) {
-            if (w == s.from && next.size() > 1) continue;
+            if (w == s.from) continue;  // no turning back, not even at a dead end
             float c = s.cost + (node(w) - node(s.at)).length();
             auto key = std::make_pair(s.at, w);
             auto it = best.find(key);
