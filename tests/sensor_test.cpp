@@ -6,6 +6,7 @@
 
 #include "game/level/SensorLock.h"
 #include "level_fixture.h"
+#include "platform/audio/audio_backend.h"
 
 namespace {
 

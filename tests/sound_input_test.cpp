@@ -764,10 +764,10 @@ TEST(InputBackendTouchList, EndedTouchesLastOneFrameAndReusedIdsStartOver) {
     ASSERT_EQ(in.touches().size(), 1u);
     EXPECT_EQ(in.touches()[0].startPosition, Vec2(50, 50));
     EXPECT_EQ(in.touches()[0].phase, engine::TouchPhase::Began);
-    in.beginFrame(0);
+    in.endFrame();
     EXPECT_EQ(in.findTouch(1)->phase, engine::TouchPhase::Stationary);
     in.touchUp(1, {50, 50});
-    in.beginFrame(0);
+    in.endFrame();
     EXPECT_TRUE(in.touches().empty());
     EXPECT_EQ(in.findTouch(1), nullptr);
 }

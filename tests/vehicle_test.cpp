@@ -501,17 +501,17 @@ TEST(VehicleInput, EachInputPathGivesTheSameControls) {
              in.setAxis("Horizontal", 0.5f);
          },
          dc(0, 0, -0.9f)},
-        // Each mode's own controls only count in that mode.
+        // Each mode's own steering only counts in that mode; the on-screen pedals count in all of them.
         {"wheel outside its mode", 0, [](engine::Input& in) { in.setAxis("SteeringWheel", 1); }, dc(0, 0, 0)},
         {"tilt outside its mode", 2, [](engine::Input& in) { in.setAxis("Tilt", 1); }, dc(0, 0, 0)},
-        {"pedals outside their mode", 2,
+        {"steer pads outside their mode", 2,
          [](engine::Input& in) {
              in.setAxis("PedalGas", 1);
              in.setAxis("PedalBrake", 1);
              in.setAxis("SteerRight", 1);
          },
-         dc(0, 0, 0)},
-        {"pedals in tilt mode", 1, [](engine::Input& in) { in.setAxis("PedalGas", 1); }, dc(0, 0, 0)},
+         dc(1, 1, 0)},
+        {"pedals in tilt mode", 1, [](engine::Input& in) { in.setAxis("PedalGas", 1); }, dc(1, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

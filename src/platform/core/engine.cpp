@@ -513,15 +513,15 @@ void Engine::frame(float dt) {
     }
     for (auto* s : systems_) s->onRender();
     endOfFrame();
+    input_->endFrame();
     gCurrent = previous ? previous : this;
 }
 
 void Engine::runFor(float seconds, float dt) {
-    double elapsed = 0;
-    while (elapsed + 1e-9 < double(seconds) && !quitRequested_) {
-        frame(dt);
-        elapsed += double(dt);
-    }
+    // A whole number of frames: summing dt would drift by rounding and run one frame too many.
+    if (dt <= 0) return;
+    long frames = std::lround(double(seconds) / double(dt));
+    for (long i = 0; i < frames && !quitRequested_; ++i) frame(dt);
 }
 
 }  // namespace engine

@@ -52,12 +52,17 @@ float Input::getAxis(const std::string& name) const {
 }
 
 void Input::beginFrame(float gameTime) {
+    if (script_) script_(*this, gameTime);
+}
+
+void Input::endFrame() {
+    // Edges live from the moment they happen (between frames, or at the start of a frame) to the end
+    // of the frame that saw them.
     pressed_.fill(false);
     released_.fill(false);
     pointerPressed_ = pointerReleased_ = false;
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;
-    if (script_) script_(*this, gameTime);
 }
 
 }  // namespace engine

@@ -63,9 +63,11 @@ public:
     void setScript(std::function<void(Input&, float)> script) { script_ = std::move(script); }
     bool hasScript() const { return bool(script_); }
 
-    // Clears the edges of the last frame (ended touches go, the others become stationary) and runs the
-    // script; the engine calls it at the frame start.
+    // Runs the script; the engine calls it at the frame start.
     void beginFrame(float gameTime);
+    // Clears the frame's edges (ended touches go, the others become stationary); the engine calls it at
+    // the end of each frame, so presses made between frames are seen by the next one.
+    void endFrame();
 
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }

@@ -65,6 +65,14 @@ public:
     // The collider's solid as eight corners in its object's local space.
     virtual void localCorners(Vec3 (&corners)[8]) const = 0;
 
+protected:
+    // The fields that make the shape; the world compares them each step to notice changes by code.
+    struct ShapeKey {
+        Vec3 a, b;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    virtual ShapeKey shapeKey() const = 0;
+
 private:
     friend class PhysicsWorld;
     friend class physics_detail::ContactBook;
@@ -72,7 +80,7 @@ private:
     b2Fixture* fixture_ = nullptr;
     uint64_t id_ = 0;  // per registration with the world; orders contact pairs
     // What the fixture was built from, to notice changes made by code.
-    Vec3 builtCorners_[8];
+    ShapeKey builtKey_;
     bool builtTrigger_ = false;
     uint64_t builtRelativeVersion_ = 0;
     Vec2 builtHull_[8];
@@ -86,6 +94,9 @@ public:
     Vec3 size{1, 1, 1};   // local size; X and Z make the footprint, Y the height of the bounds
 
     void localCorners(Vec3 (&corners)[8]) const override;
+
+protected:
+    ShapeKey shapeKey() const override { return {center, size}; }
 };
 
 }  // namespace engine

@@ -100,20 +100,20 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
 PhysicsWorld::~PhysicsWorld() {
     engine_.removeSystem(this);
     world_->SetContactListener(nullptr);
-    for (auto& b : bodies_) {
-        if (Rigidbody* rb = b->rigidbody) {
-            b2Vec2 v = b->body->GetLinearVelocity();
-            rb->velocity_.x = v.x;
-            rb->velocity_.z = v.y;
-            rb->yawRate_ = plane::yawRateOf(b->body->GetAngularVelocity());
-            rb->body_ = nullptr;
-        }
-        for (Collider* c : b->colliders) {
-            c->body_ = nullptr;
-            c->fixture_ = nullptr;
+    for (auto* list : {&statics_, &moving_}) {
+        for (auto& b : *list) {
+            if (Rigidbody* rb = b->rigidbody) {
+                storeVelocity(*b);
+                rb->body_ = nullptr;
+            }
+            for (Collider* c : b->colliders) {
+                c->body_ = nullptr;
+                c->fixture_ = nullptr;
+            }
         }
     }
-    bodies_.clear();
+    statics_.clear();
+    moving_.clear();
     world_.reset();
 }
 
@@ -145,10 +145,7 @@ void PhysicsWorld::addRigidbody(Rigidbody& rb) {
 void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
     Body* b = rb.body_;
     if (!b) return;
-    b2Vec2 v = b->body->GetLinearVelocity();
-    rb.velocity_.x = v.x;
-    rb.velocity_.z = v.y;
-    rb.yawRate_ = plane::yawRateOf(b->body->GetAngularVelocity());
+    storeVelocity(*b);
     rb.body_ = nullptr;
     // Its colliders go to the next body up, or stand alone.
     std::vector<Collider*> colliders = b->colliders;
@@ -181,7 +178,7 @@ PhysicsWorld::Body& PhysicsWorld::newBody(GameObject& object, Rigidbody* rb) {
     rec->world = this;
     rec->rigidbody = rb;
     rec->object = &object;
-    rec->slot = bodies_.size();
+    rec->slot = listOf(*rec).size();
     PlanePose pose = poseOf(object.transform());
     b2BodyDef def;
     def.position = pose.position;
@@ -206,18 +203,32 @@ PhysicsWorld::Body& PhysicsWorld::newBody(GameObject& object, Rigidbody* rb) {
     rec->version = object.transform().version();
     rec->writtenPosition = rec->body->GetPosition();
     rec->writtenAngle = rec->body->GetAngle();
-    bodies_.push_back(std::move(rec));
-    return *bodies_.back();
+    auto& list = listOf(*rec);
+    list.push_back(std::move(rec));
+    return *list.back();
 }
 
 void PhysicsWorld::destroyBody(Body& b) {
     world_->DestroyBody(b.body);
+    auto& list = listOf(b);
     size_t slot = b.slot;
-    if (slot + 1 != bodies_.size()) {
-        bodies_[slot] = std::move(bodies_.back());
-        bodies_[slot]->slot = slot;
+    if (slot + 1 != list.size()) {
+        list[slot] = std::move(list.back());
+        list[slot]->slot = slot;
     }
-    bodies_.pop_back();
+    list.pop_back();
+}
+
+void PhysicsWorld::storeVelocity(Body& b) {
+    // Kept by the component while it has no body, and given to the next one.
+    b2Vec2 v = b.body->GetLinearVelocity();
+    b.rigidbody->velocity_.x = v.x;
+    b.rigidbody->velocity_.z = v.y;
+    b.rigidbody->yawRate_ = plane::yawRateOf(b.body->GetAngularVelocity());
+}
+
+std::vector<std::unique_ptr<PhysicsWorld::Body>>& PhysicsWorld::listOf(const Body& b) {
+    return b.rigidbody ? moving_ : statics_;
 }
 
 PhysicsWorld::Body* PhysicsWorld::bodyFor(const Collider& c) const {
@@ -268,7 +279,7 @@ void PhysicsWorld::buildFixture(Collider& c, Body& b) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.fixture_ = b.body->CreateFixture(&def);
 
-    c.localCorners(c.builtCorners_);
+    c.builtKey_ = c.shapeKey();
     c.builtTrigger_ = c.isTrigger;
     c.builtRelativeVersion_ =
         &c.gameObject() == b.object ? 0 : c.transform().version() - b.object->transform().version();
@@ -335,13 +346,16 @@ void PhysicsWorld::applySettings(Body& b) {
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::onFixedStep(float dt) {
-    for (auto& b : bodies_) syncIn(*b, dt);
+    for (auto& b : statics_) syncIn(*b, dt);
+    for (auto& b : moving_) syncIn(*b, dt);
     world_->Step(dt, kVelocityIterations, kPositionIterations);
     // Box2D updates its contacts at the start of a step, from the poses before it. A pass without
     // time (it only updates contacts) makes them those of the poses the step ended with, which are
     // the ones the transforms show when the callbacks come.
+    world_->SetAutoClearForces(false);  // the step has cleared them
     world_->Step(0, 0, 0);
-    for (auto& b : bodies_) syncOut(*b);
+    world_->SetAutoClearForces(true);
+    for (auto& b : moving_) syncOut(*b);
     senseKinematic();
     deliver(contacts_->collect());
 }
@@ -361,9 +375,7 @@ void PhysicsWorld::syncIn(Body& b, float dt) {
     if (b.rigidbody) applySettings(b);
 
     for (Collider* c : b.colliders) {
-        Vec3 corners[8];
-        c->localCorners(corners);
-        bool rebuild = !std::equal(corners, corners + 8, c->builtCorners_) || c->isTrigger != c->builtTrigger_;
+        bool rebuild = c->shapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_;
         if (!rebuild && &c->gameObject() != b.object)
             rebuild = c->transform().version() - version != c->builtRelativeVersion_;
         if (!rebuild && moved) {
@@ -444,7 +456,7 @@ void PhysicsWorld::senseKinematic() {
     // Box2D pairs only bodies of which one is dynamic; a kinematic body's triggers (or a kinematic
     // body inside a trigger) are tested here against static and kinematic bodies.
     FixtureQuery query;
-    for (auto& up : bodies_) {
+    for (auto& up : moving_) {
         Body& b = *up;
         if (b.body->GetType() != b2_kinematicBody) continue;
         for (Collider* c : b.colliders) {

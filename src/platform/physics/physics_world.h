@@ -47,7 +47,7 @@ public:
 
     Engine& engine() const { return engine_; }
     // Box2D bodies: one per Rigidbody, one per collider without a Rigidbody.
-    size_t bodyCount() const { return bodies_.size(); }
+    size_t bodyCount() const { return statics_.size() + moving_.size(); }
 
     void onFixedStep(float dt) override;
     void onComponentEnabled(Component& c) override;
@@ -64,6 +64,7 @@ private:
 
     Body& newBody(GameObject& object, Rigidbody* rb);
     void destroyBody(Body& b);
+    void storeVelocity(Body& b);
     Body* bodyFor(const Collider& c) const;
     void attach(Collider& c, Body& b);
     void detach(Collider& c);
@@ -80,7 +81,9 @@ private:
     Engine& engine_;
     std::unique_ptr<physics_detail::ContactBook> contacts_;
     std::unique_ptr<b2World> world_;
-    std::vector<std::unique_ptr<Body>> bodies_;
+    // Static bodies only need watching for code that moves or reshapes them.
+    std::vector<std::unique_ptr<Body>> statics_, moving_;
+    std::vector<std::unique_ptr<Body>>& listOf(const Body& b);
 };
 
 }  // namespace engine

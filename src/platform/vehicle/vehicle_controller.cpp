@@ -82,11 +82,12 @@ DriverControls VehicleController::readControls() const {
     float throttle = std::max({key(Key::Up, Key::W), vertical, 0.0f});
     float brake = std::max({key(Key::Down, Key::S), -vertical, 0.0f});
     float keys = key(Key::Right, Key::D) - key(Key::Left, Key::A);
+    // The on-screen pedals are there in every mode; only the steering differs.
+    throttle = std::max(throttle, unit(in.getAxis("PedalGas")));
+    brake = std::max(brake, unit(in.getAxis("PedalBrake")));
     float modeSteer = 0;
     switch (MobileInput::mode()) {
         case 0:
-            throttle = std::max(throttle, unit(in.getAxis("PedalGas")));
-            brake = std::max(brake, unit(in.getAxis("PedalBrake")));
             modeSteer = unit(in.getAxis("SteerRight")) - unit(in.getAxis("SteerLeft"));
             break;
         case 1: modeSteer = in.getAxis("Tilt"); break;

@@ -30,11 +30,15 @@ layout(location = 0) out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
 #ifdef SMOOTH_EDGES
-    vec3 nw = texture(uSource, vUv + vec2(-1.0, -1.0) * uTexel).rgb;
-    vec3 ne = texture(uSource, vUv + vec2(1.0, -1.0) * uTexel).rgb;
-    vec3 sw = texture(uSource, vUv + vec2(-1.0, 1.0) * uTexel).rgb;
-    vec3 se = texture(uSource, vUv + vec2(1.0, 1.0) * uTexel).rgb;
-    vec3 m = texture(uSource, vUv).rgb;
+    // The neighbours sit on whole texels (the source has the output's size): unfiltered fetches are
+    // much cheaper than filtered ones on a software rasteriser.
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uSource, 0) - 1;
+    vec3 nw = texelFetch(uSource, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb;
+    vec3 ne = texelFetch(uSource, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
+    vec3 sw = texelFetch(uSource, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb;
+    vec3 se = texelFetch(uSource, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb;
+    vec3 m = texelFetch(uSource, p, 0).rgb;
     float lNW = luma(nw), lNE = luma(ne), lSW = luma(sw), lSE = luma(se), lM = luma(m);
     float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
     float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));

@@ -1,0 +1,121 @@
+// The executable end to end: start-up scenes, the save after a first run, level runs and the
+// validator, each run as a child process on a fresh data directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GameRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs the game binary with the arguments (each quoted for the shell) and captures standard output.
+GameRun runGame(const std::vector<std::string>& args) {
+    std::string cmd = std::string("'") + STOPLINE_BINARY + "'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " 2>/dev/null";
+    GameRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("stopline-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string data() const { return dir.string(); }
+    std::filesystem::path dir;
+};
+
+TEST_F(AppTest, FirstRunShowsTheSplashThenTheMenuAndWritesTheDefaultsOnce) {
+    GameRun run = runGame({"--headless", "--seconds", "12", "--data-dir", data()});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{"scene Splash", "scene 0-MENU"}));
+
+    GameRun dump = runGame({"prefs", "dump", "--data-dir", data()});
+    ASSERT_EQ(dump.exitCode, 0);
+    auto rows = lines(dump.out);
+    auto has = [&](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    EXPECT_TRUE(has("DatabaseCreated\tint\t1"));
+    EXPECT_TRUE(has("Busses_count\tint\t2"));
+    EXPECT_TRUE(has("Busses_0\tstring\tgolf"));
+    EXPECT_TRUE(has("Levels_0\tstring\tFunMap1"));
+    EXPECT_TRUE(has("Gold\tint\t2000"));
+    for (int bus = 0; bus < 10; ++bus) EXPECT_TRUE(has("BusMaterial" + std::to_string(bus) + "-0-0\tint\t1")) << bus;
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+
+    runGame({"--headless", "--seconds", "12", "--data-dir", data()});
+    EXPECT_EQ(runGame({"prefs", "dump", "--data-dir", data()}).out, dump.out);
+}
+
+TEST_F(AppTest, DumpOfAnEmptyDirectoryWritesNothing) {
+    GameRun dump = runGame({"prefs", "dump", "--data-dir", data()});
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.out, "");
+}
+
+TEST_F(AppTest, AutopilotWinsALevelTheSameWayTwice) {
+    GameRun first = runGame({"--headless", "--level", "3", "--autopilot", "--data-dir", data() + "/a"});
+    GameRun second = runGame({"--headless", "--level", "3", "--autopilot", "--data-dir", data() + "/b"});
+    ASSERT_EQ(first.exitCode, 0);
+    auto a = lines(first.out), b = lines(second.out);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.back().rfind("result won level=3 ", 0), 0u) << a.back();
+    EXPECT_NE(a.back().find("gold=4000"), std::string::npos) << a.back();  // 2000 at start + the reward of level 3
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(AppTest, FreeMapPaysEveryServedStopIntoTheSave) {
+    GameRun run = runGame({"--headless", "--level", "FunMap3", "--autopilot", "--seconds", "120", "--data-dir", data()});
+    ASSERT_EQ(run.exitCode, 0);
+    std::string last = lines(run.out).back();
+    int stops = 0, gold = 0;
+    ASSERT_EQ(std::sscanf(last.substr(last.find("gold=")).c_str(), "gold=%d stops=%d", &gold, &stops), 2) << last;
+    EXPECT_GE(stops, 5);
+    GameRun dump = runGame({"prefs", "dump", "--data-dir", data()});
+    EXPECT_NE(dump.out.find("Gold\tint\t" + std::to_string(gold) + "\n"), std::string::npos);
+    EXPECT_GT(gold, 2000);
+}
+
+TEST_F(AppTest, UnknownLevelIsRefused) {
+    GameRun run = runGame({"--headless", "--level", "71", "--data-dir", data()});
+    EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(AppTest, ValidatorWinsEveryMission) {
+    GameRun run = runGame({"--validate-levels", "--data-dir", data()});
+    auto rows = lines(run.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), "missions won: 70/70");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(rows.size(), 71u);
+}
+
+}  // namespace
