@@ -8,7 +8,9 @@
 
 #include "game/data/GameConfigs.h"
 
+#include "game/level/Autopilot.h"
 #include "level_runs.h"
+#include "render_modes.h"
 #include "session.h"
 
 namespace {
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
     cli.add_flag("--autopilot", autopilot, "Let the autopilot drive the level (with --level)");
     cli.add_flag("--validate-levels", validate, "Play every mission with the autopilot; exit 1 unless all are won");
     cli.add_option("--jobs", jobs, "Missions validated at once (default: the number of cores)");
+    std::string screenshot;
+    bool renderBench = false;
+    int quality = -1;
+    cli.add_option("--screenshot", screenshot, "Run offscreen at 1280x720 and write the last frame to this PNG");
+    cli.add_flag("--render-bench", renderBench, "Render offscreen as fast as possible; prints a last line \"fps F\"");
+    cli.add_option("--quality", quality, "Rendering quality level 0..5 (default: the saved setting)")->check(CLI::Range(0, 5));
 
     auto* prefsCmd = cli.add_subcommand("prefs", "Inspect the save");
     auto* dumpCmd = prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
@@ -78,6 +86,32 @@ int main(int argc, char** argv) {
         int won = app::validateLevels(options, kHeadlessFrameTime, jobs);
         return won == 70 ? 0 : 1;
     }
+    if (!level.empty() && game::GameConfigs::GetLevelID(level) < 0) {
+        std::fprintf(stderr, "stopline: unknown level '%s' (missions 1..70, FunMap1..FunMap20)\n", level.c_str());
+        return 2;
+    }
+
+    if (!screenshot.empty() || renderBench) {
+        auto session = app::Session::open(options);
+        if (!session) return 1;
+        app::RenderOptions ro;
+        ro.quality = quality;
+        // With a level the picture shows it being driven by the autopilot; otherwise the game starts
+        // from its first scene.
+        std::unique_ptr<game::Autopilot> pilot;
+        if (!level.empty()) {
+            ro.prepare = [&](engine::Engine& e) {
+                session->prefs().setString("LoadingLevel", level);
+                e.loadScene("1-ASIL BOLUM");
+                e.frame(0);
+                pilot = std::make_unique<game::Autopilot>(e);
+                pilot->install();
+            };
+        }
+        if (renderBench) return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
+        return app::runScreenshot(*session, screenshot, seconds < 0 ? 4.0 : seconds, ro);
+    }
+
     if (!level.empty()) {
         if (game::GameConfigs::GetLevelID(level) < 0) {
             std::fprintf(stderr, "stopline: unknown level '%s' (missions 1..70, FunMap1..FunMap20)\n", level.c_str());
@@ -96,7 +130,12 @@ int main(int argc, char** argv) {
     }
 
     if (!headless) {
-        std::fprintf(stderr, "stopline: the window is not built yet; running headless (see --headless)\n");
+        options.openLinks = true;
+        auto session = app::Session::open(options);
+        if (!session) return 1;
+        app::RenderOptions ro;
+        ro.quality = quality;
+        return app::runWindowed(*session, ro);
     }
     auto session = app::Session::open(options);
     if (!session) return 1;

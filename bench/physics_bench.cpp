@@ -125,7 +125,7 @@ void BM_Box2DStepAlone(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         t.bus->SetLinearVelocity(busVelocity(step++));
-        t.world.Step(kDt, engine::PhysicsWorld::kVelocityIterations, engine::PhysicsWorld::kPositionIterations); t.world.Step(0,0,0);
+        t.world.Step(kDt, engine::PhysicsWorld::kVelocityIterations, engine::PhysicsWorld::kPositionIterations);
     }
     state.counters["bodies"] = double(t.world.GetBodyCount());
 }

@@ -608,12 +608,18 @@ TEST_F(MiscTest, ALevelSceneConfiguresEveryBehaviourByName) {
     auto result = eng->loader().loadScene("Level");
     ASSERT_NE(result.scene, nullptr) << result.error;
     eng->activateScene(std::move(result.scene));
+    auto at = [&](const std::string& path) {
+        GameObject* g = eng->activeScene().findPath(path);
+        EXPECT_NE(g, nullptr) << path;
+        return g;
+    };
     run(1.1f);
-    GameObject* content = eng->find("2");
-    ASSERT_NE(content, nullptr);
-    EXPECT_EQ(eng->find("1"), nullptr) << "the other level's content is hidden";
+    EXPECT_TRUE(at("Levels/2")->activeSelf());
+    EXPECT_FALSE(at("Levels/1")->activeSelf()) << "the other level's content is hidden";
+    EXPECT_TRUE(at("Levels/1,2")->activeSelf());
     auto* sp = StartPointScript::activeScript.get();
     ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(&sp->gameObject(), at("Levels/2/StartPoint"));
     EXPECT_EQ(sp->life, 2);
     EXPECT_FLOAT_EQ(sp->arrow_dist, 7);
     EXPECT_NEAR(sp->getRemainingTime(), 90 - 1.1f, 0.05f);
@@ -626,15 +632,17 @@ TEST_F(MiscTest, ALevelSceneConfiguresEveryBehaviourByName) {
     ASSERT_NE(bus, nullptr);
     EXPECT_EQ(bus->name, "golf");
     EXPECT_NE(bus->getComponent<game::LifeScript>(), nullptr);
-    EXPECT_EQ(eng->find("Lives")->getComponent<engine::Text>()->text, "0/2");
-    EXPECT_TRUE(eng->find("Special")->getComponent<game::CarIsSpecial>() != nullptr);
+    EXPECT_EQ(at("Hud/Lives")->getComponent<engine::Text>()->text, "0/2");
+    EXPECT_EQ(at("Hud/Pearls")->getComponent<engine::Text>()->text, "10");
+    EXPECT_EQ(at("Hud/Time")->getComponent<engine::Text>()->text, "1:28");
 
     sp->Lose();
-    EXPECT_TRUE(eng->find("Crashed") != nullptr);
-    EXPECT_EQ(eng->find("LoseGain")->getComponent<engine::Text>()->text, "0");
-    eng->find("Skip")->getComponent<engine::Button>()->click();
-    EXPECT_TRUE(eng->find("Win") != nullptr);
-    EXPECT_EQ(eng->find("WinGain")->getComponent<engine::Text>()->text, "1500");
+    EXPECT_TRUE(at("Canvas/Lose/ReasonLose/Crashed")->activeInHierarchy());
+    EXPECT_FALSE(at("Canvas/Lose/ReasonTime/TimesUp")->activeSelf());
+    EXPECT_EQ(at("Canvas/Lose/LoseGain")->getComponent<engine::Text>()->text, "0");
+    at("Canvas/Lose/Skip")->getComponent<engine::Button>()->click();
+    EXPECT_TRUE(at("Canvas/Win")->activeInHierarchy());
+    EXPECT_EQ(at("Canvas/Win/WinGain")->getComponent<engine::Text>()->text, "1500");
     EXPECT_EQ(db().Pearl(), 10 - 8);
 }
 

@@ -758,6 +758,30 @@ TEST(PhysicsLifecycle, RigidbodyEnabledAgainTakesItsCollidersBack) {
     EXPECT_NEAR(lab.eng.find("Front")->transform().position().x, 10 * kDt * 2, 1e-4f);
 }
 
+TEST(PhysicsLifecycle, ColliderPutUnderAnotherBodyJoinsIt) {
+    for (bool into : {true, false}) {
+        SCOPED_TRACE(into ? "into the bus" : "out of the bus");
+        Lab lab;
+        Rigidbody* bus = lab.mover("Bus", {0, 0, 0}, {1, 1, 1}, {});
+        bus->freezeRotationY = true;
+        GameObject* crate = lab.object("Crate", {0, 0, 3}, 0, into ? nullptr : &bus->gameObject());
+        lab.box(crate, {1, 1, 1});
+        lab.wall("Wall", {5, 0, 3}, {1, 1, 1});  // in the crate's lane, not the bus's
+        lab.steps(1);
+        crate->setParent(into ? &bus->gameObject() : nullptr);
+        bus->setVelocity({5, 0, 0});
+        lab.steps(50);
+        EXPECT_EQ(crate->getComponent<BoxCollider>()->attachedRigidbody(), into ? bus : nullptr);
+        EXPECT_EQ(lab.world.bodyCount(), into ? 2u : 3u);
+        if (into) {
+            EXPECT_NEAR(bus->position().x, 4.0f, 0.05f);  // the crate it carries meets the wall
+        } else {
+            EXPECT_NEAR(bus->position().x, 5.0f, 1e-3f);
+            EXPECT_EQ(crate->transform().position().x, 0.0f);
+        }
+    }
+}
+
 TEST(PhysicsLifecycle, WorldMadeAfterTheObjectsTakesThemIn) {
     Engine eng{EngineConfig{"/tmp/nonexistent-assets", 1}};
     GameObject* g = eng.createObject("Body");

@@ -148,7 +148,8 @@ def build_map(index, level_names, rng):
                 pos, size = (px + side * PARK_OFFSET, 0.75, pz), (1.8, 1.5, 4.2)
             name = "ParkedCar%d" % len(parked)
             car = box(name, pos, size, (0.5, 0.5, 0.5, 1))
-            car["components"].append({"type": "CarColor", "carColor": car_colors, "car": None, "material": 0})
+            car["components"].append({"type": "CarColor", "carColor": car_colors,
+                                      "car": "Levels/%s/%s" % (",".join(level_names), name), "material": 0})
             parked.append((e, t))
             children.append(car)
     # A deadly barrier closes one outer street of the larger maps; the road network leaves it out.

@@ -135,10 +135,7 @@ void PhysicsWorld::addRigidbody(Rigidbody& rb) {
     rb.body_ = &b;
     // Colliders below that stood alone or belonged to a body further up join this one.
     for (Collider* c : rb.gameObject().getComponentsInChildren<Collider>())
-        if (c->body_ && c->body_ != &b && bodyFor(*c) == &b) {
-            detach(*c);
-            attach(*c, b);
-        }
+        if (c->body_ && c->body_ != &b && bodyFor(*c) == &b) rebind(*c);
     applyMass(b);
 }
 
@@ -149,11 +146,7 @@ void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
     rb.body_ = nullptr;
     // Its colliders go to the next body up, or stand alone.
     std::vector<Collider*> colliders = b->colliders;
-    for (Collider* c : colliders) {
-        detach(*c);
-        if (Body* other = bodyFor(*c)) attach(*c, *other);
-        else attach(*c, newBody(c->gameObject(), nullptr));
-    }
+    for (Collider* c : colliders) rebind(*c);
     destroyBody(*b);
 }
 
@@ -241,6 +234,12 @@ void PhysicsWorld::attach(Collider& c, Body& b) {
     c.body_ = &b;
     b.colliders.push_back(&c);
     buildFixture(c, b);
+}
+
+void PhysicsWorld::rebind(Collider& c) {
+    detach(c);
+    if (Body* b = bodyFor(c)) attach(c, *b);
+    else attach(c, newBody(c.gameObject(), nullptr));
 }
 
 void PhysicsWorld::detach(Collider& c) {
@@ -348,6 +347,11 @@ void PhysicsWorld::applySettings(Body& b) {
 void PhysicsWorld::onFixedStep(float dt) {
     for (auto& b : statics_) syncIn(*b, dt);
     for (auto& b : moving_) syncIn(*b, dt);
+    // Colliders that were moved under another body (or out from under theirs) change bodies now
+    // that the lists are no longer walked.
+    std::vector<Collider*> moved = std::move(rebind_);
+    rebind_.clear();
+    for (Collider* c : moved) rebind(*c);
     world_->Step(dt, kVelocityIterations, kPositionIterations);
     // Box2D updates its contacts at the start of a step, from the poses before it. A pass without
     // time (it only updates contacts) makes them those of the poses the step ended with, which are
@@ -375,9 +379,14 @@ void PhysicsWorld::syncIn(Body& b, float dt) {
     if (b.rigidbody) applySettings(b);
 
     for (Collider* c : b.colliders) {
-        bool rebuild = c->shapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_;
-        if (!rebuild && &c->gameObject() != b.object)
-            rebuild = c->transform().version() - version != c->builtRelativeVersion_;
+        // Objects between the body's and the collider's moved: placed anew, maybe under another body.
+        bool shifted = &c->gameObject() != b.object &&
+                       c->transform().version() - version != c->builtRelativeVersion_;
+        if ((shifted || moved) && bodyFor(*c) != (b.rigidbody ? &b : nullptr)) {
+            rebind_.push_back(c);
+            continue;
+        }
+        bool rebuild = shifted || c->shapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_;
         if (!rebuild && moved) {
             // A teleport keeps the footprint unless the object was also scaled, pitched or rolled.
             b2Vec2 points[8], hull[8];

@@ -67,6 +67,8 @@ private:
     void storeVelocity(Body& b);
     Body* bodyFor(const Collider& c) const;
     void attach(Collider& c, Body& b);
+    // Moves a collider to the body it now belongs to.
+    void rebind(Collider& c);
     void detach(Collider& c);
     void buildFixture(Collider& c, Body& b);
     void applyMass(Body& b);
@@ -84,6 +86,7 @@ private:
     // Static bodies only need watching for code that moves or reshapes them.
     std::vector<std::unique_ptr<Body>> statics_, moving_;
     std::vector<std::unique_ptr<Body>>& listOf(const Body& b);
+    std::vector<Collider*> rebind_;  // found by syncIn, moved after it
 };
 
 }  // namespace engine

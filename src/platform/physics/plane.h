@@ -17,7 +17,7 @@ namespace engine::plane {
 inline b2Vec2 toPlane(Vec3 v) { return {v.x, v.z}; }
 inline Vec3 fromPlane(b2Vec2 p, float y) { return {p.x, y, p.y}; }
 
-inline float angleOfYaw(float yawDegrees) { return -yawDegrees * kDegToRad; }
+inline float angleOfYaw(float yawDegrees) { return yawDegrees * kDegToRad; }
 
 // In [0, 360), like Transform's Euler angles.
 inline float yawOfAngle(float angle) {

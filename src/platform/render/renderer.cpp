@@ -156,7 +156,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl::PostSettings post;
-        post.smoothEdges = quality >= 3;
+        post.smoothEdges = false;
         if (quality >= 5)
             if (auto* dirt = cam->gameObject().getComponent<LensDirt>(); dirt && dirt->enabled())
                 post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.6f;

@@ -17,7 +17,7 @@ void main() {
 )";
 
 // Edge smoothing after Lottes' FXAA: find the local edge direction from the luma of the four diagonal
-// neighbours and blend along it, falling back to the narrow blend when the wide one overshoots.
+// neighbours and blend along it.
 constexpr const char* kPostFragment = R"(
 uniform sampler2D uSource;
 uniform vec2 uTexel;
@@ -48,18 +48,18 @@ void main() {
         float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
         float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
         dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-        vec3 a = 0.5 * (texture(uSource, vUv + dir * (1.0 / 3.0 - 0.5)).rgb +
-                        texture(uSource, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
-        vec3 b = a * 0.5 + 0.25 * (texture(uSource, vUv - dir * 0.5).rgb + texture(uSource, vUv + dir * 0.5).rgb);
-        float lB = luma(b);
-        color = (lB < lMin || lB > lMax) ? a : b;
+        // Two taps along the edge; the wider four-tap blend costs twice as much on a software
+        // rasteriser, which runs this branch for every pixel.
+        color = 0.5 * (textureLod(uSource, vUv + dir * (1.0 / 3.0 - 0.5), 0.0).rgb +
+                       textureLod(uSource, vUv + dir * (2.0 / 3.0 - 0.5), 0.0).rgb);
     }
 #else
-    vec3 color = texture(uSource, vUv).rgb;
+    // An explicit level spares the rasteriser the derivatives it would take to choose one.
+    vec3 color = textureLod(uSource, vUv, 0.0).rgb;
 #endif
 #ifdef LENS_DIRT
     // Dirt shows where the picture is bright, as light scattering on a smudged lens would.
-    vec3 dirt = texture(uDirt, vUv).rgb;
+    vec3 dirt = textureLod(uDirt, vUv, 0.0).rgb;
     color += dirt * uDirtStrength * (0.25 + luma(color));
 #endif
     fragColor = vec4(color, 1.0);

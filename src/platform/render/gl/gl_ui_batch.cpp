@@ -28,7 +28,8 @@ uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
+// Interface textures have no mipmaps: an explicit level spares computing derivatives.
+void main() { fragColor = vColor * textureLod(uTexture, vUv, 0.0); }
 )";
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
