@@ -255,6 +255,29 @@ def mission_params(n):
     }
 
 
+def autopilot_times():
+    path = os.path.join(ROOT, "tools", "autopilot_times.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        return json.load(f)
+
+
+AUTOPILOT_TIMES = autopilot_times()
+
+
+def time_limit(name, g, edges, start_edge, stops, params):
+    """Seconds for a timed mission: the autopilot's own time (tools/autopilot_times.json, written from a
+    validator run) with a margin that shrinks from 80 % at mission 21 to 35 % at mission 70; without a
+    measurement, an estimate from the route."""
+    n = int(name)
+    margin = 1.8 - 0.45 * (n - 21) / 49.0
+    if name in AUTOPILOT_TIMES:
+        return float(int(AUTOPILOT_TIMES[name] * margin + 15))
+    est = route_length(g, edges, start_edge, 1, stops)
+    return float(int(est * params["pace"] + 12 * len(stops) + 20))
+
+
 def pick_stops(g, edges, rng, count, avoid):
     usable = [e for e in edges if e not in avoid]
     chosen = rng.sample(usable, count)
@@ -280,8 +303,7 @@ def level_object(name, g, edges, parked, rng, params, free):
         start.update({"isFreeMap": True, "gain": params["gain"], "timeGain": params["timeGain"],
                       "time": params["time"]})
     elif params["timed"]:
-        est = route_length(g, edges, start_edge, 1, stops)
-        start["time"] = float(int(est * params["pace"] + 12 * len(stops) + 20))
+        start["time"] = time_limit(name, g, edges, start_edge, stops, params)
     children = [{"name": "StartPoint", "position": [round(sx, 3), 0.05, round(sz, 3)], "rotation": [0, yaw, 0],
                  "components": [{"type": "MeshFilter", "mesh": "box", "size": [3, 0.1, 3]},
                                 {"type": "MeshRenderer", "materials": [{"name": "startspot", "color": [1, 1, 1, 1]}]},

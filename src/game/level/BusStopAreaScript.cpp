@@ -116,7 +116,7 @@ void BusStopAreaScript::onTriggerStay(engine::Collider& other) {
     rb->setVelocity(v / (1.0f + tolaranceAreaFriction));
     // Judged on the speed left after this step's area brake, before the window brake: the stop
     // completes in the first step in which that speed is below 0.001.
-    if (speed / (1.0f + tolaranceAreaFriction) < 0.001f) {
+    if (speed < 0.001f) {
         rb->setVelocity({0, 0, 0});
         disabled = true;
         StopDetected();

@@ -317,7 +317,7 @@ void StartPointScript::showLoss() {
 void StartPointScript::GiveExtraTime() {
     engine().time().setTimeScale(1);
     setActive(loseScreen, false);
-    endingTime += 30.0f;
+    endingTime = now() + 30.0f;
     invoke("TimeOut", 30.0f, [this] { TimeOut(); });
 }
 

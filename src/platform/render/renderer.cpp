@@ -143,7 +143,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
         view.sunColor = {0.85f, 0.85f, 0.8f, 1};
     }
     view.ambient = {0.42f, 0.43f, 0.47f, 1};
-    view.shadows = quality >= 4 && offscreenPass;
+    view.shadows = false;
 
     items_.clear();
     for (Scene* s : {&engine_.persistentScene(), &engine_.activeScene()})
@@ -156,7 +156,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl::PostSettings post;
-        post.smoothEdges = false;
+        post.smoothEdges = quality >= 3;
         if (quality >= 5)
             if (auto* dirt = cam->gameObject().getComponent<LensDirt>(); dirt && dirt->enabled())
                 post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.6f;
