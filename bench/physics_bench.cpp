@@ -16,8 +16,8 @@
 namespace {
 
 constexpr float kDt = engine::Time::kFixedDeltaTime;
-constexpr float kCircle = 30;        // m, radius of the bus's round
-constexpr float kTurnRate = 0.25f;   // rad/s around it
+constexpr float kCircle = 30;       // m, radius of the bus's round
+constexpr float kTurnRate = 0.25f;  // rad/s around it
 
 struct BoxSpec {
     float x, z, yaw, width, length, mass;
@@ -30,7 +30,8 @@ struct Town {
     Town() {
         for (int i = 0; i < 15; ++i)
             for (int j = 0; j < 20; ++j)
-                statics.push_back({float(i) * 12 - 84, float(j) * 12 - 114, float((i * 37 + j * 53) % 180), 6, 2, 0});
+                statics.push_back(
+                    {float(i) * 12 - 84, float(j) * 12 - 114, float((i * 37 + j * 53) % 180), 6, 2, 0});
         // Cones on the bus's round.
         for (int k = 0; k < 20; ++k) {
             float a = float(k) * 0.3f + 0.2f;
@@ -125,7 +126,8 @@ void BM_Box2DStepAlone(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         t.bus->SetLinearVelocity(busVelocity(step++));
-        t.world.Step(kDt, engine::PhysicsWorld::kVelocityIterations, engine::PhysicsWorld::kPositionIterations);
+        t.world.Step(kDt, engine::PhysicsWorld::kVelocityIterations,
+                     engine::PhysicsWorld::kPositionIterations);
     }
     state.counters["bodies"] = double(t.world.GetBodyCount());
 }

@@ -411,6 +411,25 @@ TEST_F(ControllerTest, AFreeMapPaysEveryStopAndMovesTheDeadline) {
     EXPECT_EQ(l.panels.loseGain->text, "200");
 }
 
+TEST_F(ControllerTest, AFreeMapWithoutLimitStaysWithoutLimit) {
+    Level l = level(2, [](StartPointScript& sp) {
+        sp.isFreeMap = true;
+        sp.gain = 50;
+        sp.timeGain = 20;
+        sp.life = 1;
+    });
+    run(1.1f);
+    l.stops[0].area->StopDetected();
+    EXPECT_EQ(l.sp->endingTime, 0);
+    EXPECT_EQ(l.sp->gain, 50);
+    run(3);
+    hit(l);
+    ASSERT_TRUE(l.panels.lose->activeSelf());
+    l.sp->ResetGame();
+    run(60);
+    EXPECT_FALSE(l.panels.lose->activeSelf());
+}
+
 TEST_F(ControllerTest, AFreeMapOfOneStopArmsItAgain) {
     Level l = level(1, [](StartPointScript& sp) {
         sp.isFreeMap = true;

@@ -120,7 +120,8 @@ protected:
             b.sensor = s->addComponent<game::SensorScript>();
             b.sensor->maxdistance = 1;
             for (float rate : {0.3f, 0.6f, 1.0f}) {
-                auto* band = child(s, "Band" + std::to_string(b.bands.size()))->addComponent<engine::AudioSource>();
+                std::string name = "Band" + std::to_string(b.bands.size());
+                auto* band = child(s, name)->addComponent<engine::AudioSource>();
                 band->clip = "beep";
                 band->loop = true;
                 b.bands.push_back(band);

@@ -216,20 +216,19 @@ TEST_F(MiscTest, ADeadlyObstacleLosesTheRunningLevel) {
 }
 
 TEST_F(MiscTest, ADeadlyObstacleWithoutALevelDoesNothing) {
-    {
-        Panels p = makePanels();
-        StartPointScript* sp = controller(p);
-        frames(1);
-        ASSERT_EQ(StartPointScript::activeScript.get(), sp);
-        eng->destroy(&sp->gameObject());
-        frames(1);
-    }
-    EXPECT_EQ(StartPointScript::activeScript.get(), nullptr);
+    Panels p = makePanels();
+    StartPointScript* sp = controller(p);
+    frames(1);
+    ASSERT_EQ(StartPointScript::activeScript.get(), sp);
+    eng->destroy(&sp->gameObject());
+    frames(1);
+    EXPECT_EQ(StartPointScript::activeScript.get(), nullptr) << "a destroyed controller reads as absent";
     GameObject* wall = root("Wall");
     auto* deadly = wall->addComponent<game::OnCollideLostGame>();
     activate(wall);
-    deadly->onCollisionEnter(engine::Collision{});  // no crash, nothing to lose
-    SUCCEED();
+    deadly->onCollisionEnter(engine::Collision{});
+    EXPECT_FALSE(p.lose->activeSelf());
+    EXPECT_FALSE(p.canvas->activeSelf());
 }
 
 TEST_F(MiscTest, FirstLevelWhitensTheFirstImageOfTheSubtree) {
@@ -534,7 +533,8 @@ TEST_F(MiscTest, TheLevelSelectorShowsOnlyTheLoadedLevelsContent) {
         levels->addComponent<game::LevelSelector>();
         activate(levels);
         frames(1);
-        for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->activeSelf(), c.shown[i]) << children[i].name;
+        for (size_t i = 0; i < kids.size(); ++i)
+            EXPECT_EQ(kids[i]->activeSelf(), c.shown[i]) << children[i].name;
         EXPECT_EQ(engine::QualitySettings::level(), 4) << "the stored quality is applied again";
     }
 }

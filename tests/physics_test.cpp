@@ -1,3 +1,5 @@
+#include "platform/physics/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/register.h"
 #include "platform/core/scene_loader.h"
-#include "platform/physics/physics.h"
 #include "platform/physics/plane.h"
 
 namespace engine {
@@ -32,17 +33,17 @@ struct Heard {
 
 class ContactLog : public Behaviour {
     ENGINE_COMPONENT(ContactLog)
-public:
+  public:
     std::vector<Heard>* journal = nullptr;
     void onTriggerEnter(Collider& c) override { note("enter", c, {}); }
     void onTriggerStay(Collider& c) override { note("stay", c, {}); }
     void onTriggerExit(Collider& c) override { note("exit", c, {}); }
     void onCollisionEnter(const Collision& c) override { note("collision", *c.collider, c); }
 
-private:
+  private:
     void note(const char* kind, Collider& other, const Collision& hit) {
-        journal->push_back(Heard{gameObject().name, kind, other.gameObject().name, engine().time().frameCount(),
-                                 other.transform().position(), hit});
+        journal->push_back(Heard{gameObject().name, kind, other.gameObject().name,
+                                 engine().time().frameCount(), other.transform().position(), hit});
     }
 };
 ENGINE_REGISTER(ContactLog, "PhysicsTestContactLog", "") {}
@@ -90,7 +91,8 @@ struct Lab {
         l->journal = &journal;
         return l;
     }
-    std::vector<Heard> heard(const std::string& who, const std::string& kind, const std::string& other = "") const {
+    std::vector<Heard> heard(const std::string& who, const std::string& kind,
+                             const std::string& other = "") const {
         std::vector<Heard> out;
         for (auto& h : journal)
             if (h.who == who && h.kind == kind && (other.empty() || h.other == other)) out.push_back(h);
@@ -135,8 +137,10 @@ TEST(PhysicsMotion, VelocityMovesTheExpectedDistance) {
         Vec3 velocity;
         float drag;
     };
-    for (const Case& c : {Case{{5, 0, 0}, 0}, Case{{3, 0, -2}, 0}, Case{{0, 0, 8}, 0.5f}, Case{{-4, 0, 4}, 3}}) {
-        SCOPED_TRACE(testing::Message() << "velocity " << c.velocity.x << "," << c.velocity.z << " drag " << c.drag);
+    for (const Case& c :
+         {Case{{5, 0, 0}, 0}, Case{{3, 0, -2}, 0}, Case{{0, 0, 8}, 0.5f}, Case{{-4, 0, 4}, 3}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "velocity " << c.velocity.x << "," << c.velocity.z << " drag " << c.drag);
         Lab lab;
         Rigidbody* rb = lab.mover("Body", {1, 0.75f, 2}, {1, 1, 1}, c.velocity);
         rb->drag = c.drag;  // set after the body exists, as code does
@@ -196,13 +200,20 @@ TEST(PhysicsMotion, EveryWayOfTurningIsClockwiseFromAbove) {
         std::function<void(Rigidbody&)> push;
     };
     const Case cases[] = {
-        {"angular velocity", [](Rigidbody& rb) { rb.setAngularVelocity({0, 90, 0}); }},
+        {"angular velocity",
+         [](Rigidbody& rb) {
+             rb.setAngularVelocity({0, 90, 0});
+         }},
         {"torque", [](Rigidbody& rb) { rb.addTorque(5, ForceMode::Impulse); }},
         // Pushing the nose (+Z) towards +X.
         {"force ahead of the centre",
-         [](Rigidbody& rb) { rb.addForceAtPosition({5, 0, 0}, {0, 0, 1}, ForceMode::Impulse); }},
+         [](Rigidbody& rb) {
+             rb.addForceAtPosition({5, 0, 0}, {0, 0, 1}, ForceMode::Impulse);
+         }},
         {"force behind the centre",
-         [](Rigidbody& rb) { rb.addForceAtPosition({-5, 0, 0}, {0, 0, -1}, ForceMode::Impulse); }},
+         [](Rigidbody& rb) {
+             rb.addForceAtPosition({-5, 0, 0}, {0, 0, -1}, ForceMode::Impulse);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,13 +273,30 @@ TEST(PhysicsMotion, CodeThatMovesTheObjectMovesItsBody) {
         float yaw;
     };
     const Case cases[] = {
-        {"position", [](Lab&, Rigidbody& rb) { rb.transform().setPosition({7, 0, -3}); }, {7, 0, -3}, 0},
-        {"rotation", [](Lab&, Rigidbody& rb) { rb.transform().setEulerAngles({0, 90, 0}); }, {0, 0, 0}, 90},
+        {"position",
+         [](Lab&, Rigidbody& rb) {
+             rb.transform().setPosition({7, 0, -3});
+         },
+         {7, 0, -3},
+         0},
+        {"rotation",
+         [](Lab&, Rigidbody& rb) {
+             rb.transform().setEulerAngles({0, 90, 0});
+         },
+         {0, 0, 0},
+         90},
         {"parent",
-         [](Lab& lab, Rigidbody&) { lab.eng.find("Carrier")->transform().setPosition({0, 0, 4}); },
+         [](Lab& lab, Rigidbody&) {
+             lab.eng.find("Carrier")->transform().setPosition({0, 0, 4});
+         },
          {0, 0, 4},
          0},
-        {"movePosition", [](Lab&, Rigidbody& rb) { rb.movePosition({-2, 5, 2}); }, {-2, 0, 2}, 0},
+        {"movePosition",
+         [](Lab&, Rigidbody& rb) {
+             rb.movePosition({-2, 5, 2});
+         },
+         {-2, 0, 2},
+         0},
         {"moveRotation", [](Lab&, Rigidbody& rb) { rb.moveRotation(-90); }, {0, 0, 0}, 270},
     };
     for (const Case& c : cases) {
@@ -329,12 +357,18 @@ TEST(PhysicsMotion, FreezesHoldWhatTheyName) {
             lab.steps(1);
         }
         Vec3 p = rb->transform().position();
-        if (c.positionX) EXPECT_EQ(p.x, 0.0f);
-        else EXPECT_GT(p.x, 0.1f);
-        if (c.positionZ) EXPECT_EQ(p.z, 0.0f);
-        else EXPECT_GT(p.z, 0.1f);
-        if (c.rotationY) EXPECT_EQ(rb->yaw(), 0.0f);
-        else EXPECT_GT(rb->yaw(), 1.0f);
+        if (c.positionX)
+            EXPECT_EQ(p.x, 0.0f);
+        else
+            EXPECT_GT(p.x, 0.1f);
+        if (c.positionZ)
+            EXPECT_EQ(p.z, 0.0f);
+        else
+            EXPECT_GT(p.z, 0.1f);
+        if (c.rotationY)
+            EXPECT_EQ(rb->yaw(), 0.0f);
+        else
+            EXPECT_GT(rb->yaw(), 1.0f);
     }
 }
 
@@ -359,10 +393,12 @@ TEST(PhysicsMotion, KinematicBodyPushesPropsAndIsNotPushed) {
 TEST(PhysicsMotion, SameScenarioGivesTheSameBits) {
     auto run = [] {
         Lab lab;
-        for (int i = 0; i < 10; ++i) lab.wall("Kerb" + std::to_string(i), {float(i) * 3 - 10, 0, 6}, {2, 1, 1}, 15.0f * i);
+        for (int i = 0; i < 10; ++i)
+            lab.wall("Kerb" + std::to_string(i), {float(i) * 3 - 10, 0, 6}, {2, 1, 1}, 15.0f * i);
         std::vector<Rigidbody*> props;
         for (int i = 0; i < 20; ++i) {
-            Rigidbody* p = lab.mover("Cone" + std::to_string(i), {float(i % 5) - 2, 0, 3 + float(i / 5)}, {0.5f, 1, 0.5f}, {});
+            Rigidbody* p = lab.mover("Cone" + std::to_string(i), {float(i % 5) - 2, 0, 3 + float(i / 5)},
+                                     {0.5f, 1, 0.5f}, {});
             p->mass = 3;
             p->drag = 0.5f;
             props.push_back(p);
@@ -451,8 +487,10 @@ TEST(PhysicsColliders, FootprintFollowsTheColliderSolid) {
         Rigidbody* rb = lab.mover("Body", {0, 0, c.lane}, {1, 1, 1}, {5, 0, 0});
         rb->freezeRotationY = true;
         lab.steps(50);
-        if (c.blocked) EXPECT_LT(rb->position().x, 4.5f);
-        else EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
+        if (c.blocked)
+            EXPECT_LT(rb->position().x, 4.5f);
+        else
+            EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
     }
 }
 
@@ -465,10 +503,22 @@ TEST(PhysicsColliders, ChangesToAWallTakeEffect) {
     const Case cases[] = {
         {"unchanged", [](BoxCollider&) {}, true},
         {"made a trigger", [](BoxCollider& c) { c.isTrigger = true; }, false},
-        {"centre moved aside", [](BoxCollider& c) { c.center = {0, 0, 5}; }, false},
-        {"narrowed", [](BoxCollider& c) { c.size = {1, 1, 0.2f}; }, false},
+        {"centre moved aside",
+         [](BoxCollider& c) {
+             c.center = {0, 0, 5};
+         },
+         false},
+        {"narrowed",
+         [](BoxCollider& c) {
+             c.size = {1, 1, 0.2f};
+         },
+         false},
         {"disabled", [](BoxCollider& c) { c.setEnabled(false); }, false},
-        {"object moved away", [](BoxCollider& c) { c.transform().setPosition({5, 0, 40}); }, false},
+        {"object moved away",
+         [](BoxCollider& c) {
+             c.transform().setPosition({5, 0, 40});
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,8 +530,10 @@ TEST(PhysicsColliders, ChangesToAWallTakeEffect) {
         c.change(*w->getComponent<BoxCollider>());
         rb->setVelocity({5, 0, 0});
         lab.steps(50);
-        if (c.blocked) EXPECT_LT(rb->position().x, 4.5f);
-        else EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
+        if (c.blocked)
+            EXPECT_LT(rb->position().x, 4.5f);
+        else
+            EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
     }
 }
 
@@ -556,13 +608,17 @@ TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
              lab.zone("Zone", {0, 0, 0}, {2, 1, 2});
              lab.mover("Body", {-2.5f, 0, 0}, {1, 1, 1}, {});
          },
-         [](Lab& lab) { lab.eng.find("Body")->getComponent<Rigidbody>()->setVelocity({10, 0, 0}); }},
+         [](Lab& lab) {
+             lab.eng.find("Body")->getComponent<Rigidbody>()->setVelocity({10, 0, 0});
+         }},
         {"zone teleported onto a body at rest",
          [](Lab& lab) {
              lab.zone("Zone", {20, 0, 0}, {2, 1, 2});
              lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
          },
-         [](Lab& lab) { lab.eng.find("Zone")->transform().setPosition({0, 0, 0}); }},
+         [](Lab& lab) {
+             lab.eng.find("Zone")->transform().setPosition({0, 0, 0});
+         }},
         {"zone enabled around a body",
          [](Lab& lab) {
              lab.zone("Zone", {0, 0, 0}, {2, 1, 2})->getComponent<BoxCollider>()->setEnabled(false);
@@ -574,26 +630,34 @@ TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
              lab.zone("Zone", {3, 0, 0}, {1, 1, 1});
              lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
          },
-         [](Lab& lab) { lab.eng.find("Zone")->getComponent<BoxCollider>()->size = {8, 1, 8}; }},
+         [](Lab& lab) {
+             lab.eng.find("Zone")->getComponent<BoxCollider>()->size = {8, 1, 8};
+         }},
         {"kinematic body moved in",
          [](Lab& lab) {
              lab.zone("Zone", {0, 0, 0}, {2, 1, 2});
              lab.mover("Body", {-3, 0, 0}, {1, 1, 1}, {})->isKinematic = true;
          },
-         [](Lab& lab) { lab.eng.find("Body")->getComponent<Rigidbody>()->movePosition({0, 0, 0}); }},
+         [](Lab& lab) {
+             lab.eng.find("Body")->getComponent<Rigidbody>()->movePosition({0, 0, 0});
+         }},
         {"kinematic trigger over a static box",
          [](Lab& lab) {
              GameObject* z = lab.zone("Zone", {-2.5f, 0, 0}, {2, 1, 2});
              z->addComponent<Rigidbody>()->isKinematic = true;
              lab.wall("Body", {0, 0, 0}, {1, 1, 1});
          },
-         [](Lab& lab) { lab.eng.find("Zone")->getComponent<Rigidbody>()->setVelocity({10, 0, 0}); }},
+         [](Lab& lab) {
+             lab.eng.find("Zone")->getComponent<Rigidbody>()->setVelocity({10, 0, 0});
+         }},
         {"kinematic body into a kinematic trigger",
          [](Lab& lab) {
              lab.zone("Zone", {0, 0, 0}, {2, 1, 2})->addComponent<Rigidbody>()->isKinematic = true;
              lab.mover("Body", {0, 0, 5}, {1, 1, 1}, {})->isKinematic = true;
          },
-         [](Lab& lab) { lab.eng.find("Body")->transform().setPosition({0, 0, 0.5f}); }},
+         [](Lab& lab) {
+             lab.eng.find("Body")->transform().setPosition({0, 0, 0.5f});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,7 +685,8 @@ TEST(PhysicsTriggers, ColliderThatGoesAwayWhileInsideExits) {
         bool departingSideHears;  // an object being destroyed hears nothing more
     };
     const Case cases[] = {
-        {"collider disabled", [](Lab&, Rigidbody& rb) { rb.gameObject().getComponent<BoxCollider>()->setEnabled(false); }, true},
+        {"collider disabled",
+         [](Lab&, Rigidbody& rb) { rb.gameObject().getComponent<BoxCollider>()->setEnabled(false); }, true},
         {"object deactivated", [](Lab&, Rigidbody& rb) { rb.gameObject().setActive(false); }, true},
         {"object destroyed", [](Lab& lab, Rigidbody& rb) { lab.eng.destroy(&rb.gameObject()); }, false},
         // Its collider stands alone then: static against the static zone, nothing overlaps.
@@ -716,16 +781,18 @@ TEST(PhysicsLifecycle, BodiesFollowTheComponents) {
     // Start: a static wall, and a bus whose two colliders are children of its Rigidbody.
     const Case cases[] = {
         {"as built", [](Lab&) {}, 2},
-        {"wall collider disabled", [](Lab& lab) { lab.eng.find("Wall")->getComponent<BoxCollider>()->setEnabled(false); }, 1},
+        {"wall collider disabled",
+         [](Lab& lab) { lab.eng.find("Wall")->getComponent<BoxCollider>()->setEnabled(false); }, 1},
         {"wall destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Wall")); }, 1},
         {"bus deactivated", [](Lab& lab) { lab.eng.find("Bus")->setActive(false); }, 1},
         {"bus destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")); }, 1},
         {"one bus collider disabled",
-         [](Lab& lab) { lab.eng.find("Front")->getComponent<BoxCollider>()->setEnabled(false); },
-         2},
+         [](Lab& lab) { lab.eng.find("Front")->getComponent<BoxCollider>()->setEnabled(false); }, 2},
         // Its colliders then stand alone, one static body each.
-        {"bus rigidbody disabled", [](Lab& lab) { lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false); }, 3},
-        {"bus rigidbody destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")->getComponent<Rigidbody>()); }, 3},
+        {"bus rigidbody disabled",
+         [](Lab& lab) { lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false); }, 3},
+        {"bus rigidbody destroyed",
+         [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")->getComponent<Rigidbody>()); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,6 +28,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_painter.h"
@@ -814,6 +815,37 @@ TEST_F(RenderGl, SliderShowsItsValueAsFill) {
     slider->setValueWithoutNotify(1.0f);
     px = frame();
     EXPECT_LT(distance(meanOf(px, 260, 80, 300, 100), filled), 10);
+}
+
+TEST_F(RenderGl, ScrollbarHandleMovesWithItsValue) {
+    GameObject* c = canvas();
+    auto* bar = element(c, "List", 0, 300, 1280, 120)->addComponent<engine::Scrollbar>();
+    bar->size = 0.25f;
+    bar->setValueWithoutNotify(0.0f);
+    auto handleAt = [&](const ImageData& px, int x) { return meanOf(px, x - 5, 80, x + 5, 100); };
+    ImageData start = frame();
+    Rgb track = handleAt(start, 300);
+    EXPECT_GT(distance(handleAt(start, 20), track), 150);  // the handle covers the first quarter
+    bar->setValueWithoutNotify(1.0f);
+    ImageData end = frame();
+    EXPECT_LT(distance(handleAt(end, 20), track), 10);
+    EXPECT_GT(distance(handleAt(end, 300), track), 150);
+}
+
+TEST_F(RenderGl, SeeThroughObjectsBlendOverWhatIsBehind) {
+    camera({0, 0, -5}, {}, {0, 0, 0, 1});
+    sun({0, 0, 1});
+    mesh("Wall", "box", {0, 0, 5}, {20, 20, 1}, {0, 0, 1, 1});
+    mesh("Glass", "box", {0, 0, 0}, {2, 2, 0.1f}, {1, 0, 0, 0.5f});
+    ImageData px = frame();
+    Rgb glass = meanOf(px, 155, 85, 165, 95), wall = meanOf(px, 20, 20, 40, 40);
+    EXPECT_GT(wall.b, 200);
+    EXPECT_LT(wall.r, 20);
+    // Half red over the blue wall.
+    EXPECT_GT(glass.r, 90);
+    EXPECT_LT(glass.r, 170);
+    EXPECT_GT(glass.b, 90);
+    EXPECT_LT(glass.b, 170);
 }
 
 TEST_F(RenderGl, ReadPixelsPutsTheTopRowFirst) {

@@ -35,7 +35,8 @@ def mission_map(n):
 
 
 def funmap_map(i):
-    return (i - 1) % 6
+    # The first free maps lie in the small towns, the later ones in the large cities.
+    return min(5, (i - 1) * 6 // 20)
 
 
 def full_rect():

@@ -186,8 +186,8 @@ void Autopilot::drive(engine::Input& in) {
     if (v < 0) steer = -steer;
 
     // Speed: a cruise speed, slower before turns, and a braking curve onto the stop.
-    const float cruise = 9.0f;
-    const float decel = 1.6f;
+    const float cruise = 12.0f;
+    const float decel = 2.2f;
     float vTarget = cruise;
     {
         float along = flat(path_[segment_ + 1] - pos).length();
@@ -196,13 +196,13 @@ void Autopilot::drive(engine::Input& in) {
             engine::Vec3 out1 = flat(path_[k + 1] - path_[k]).normalized();
             float turn = std::acos(std::clamp(in1.dot(out1), -1.0f, 1.0f));
             // Rounded corners come as runs of small bends.
-            float vTurn = turn > 0.05f ? 4.5f : cruise;
+            float vTurn = turn > 0.05f ? 5.0f : cruise;
             vTarget = std::min(vTarget, std::sqrt(vTurn * vTurn + 2 * decel * along));
             along += flat(path_[k + 1] - path_[k]).length();
             if (along > 80) break;
         }
     }
-    float creep = std::min(area->maxSpeed * 0.6f, 1.8f);
+    float creep = std::min(area->maxSpeed * 0.75f, 2.4f);
     float window = std::min(area->tolarance.x, area->tolarance.y);
     float stopLead = 0.15f * std::fabs(v) + 0.1f;
     engine::Vec3 off = pos - target;

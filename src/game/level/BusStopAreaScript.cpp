@@ -142,7 +142,8 @@ void BusStopAreaScript::onTriggerExit(engine::Collider& other) {
 
 void BusStopAreaScript::onUpdate() {
     if (!marketEnabled) return;
-    engine::Vec3 step = engine::Vec3{0, 1, 0} * (engine().time().deltaTime() * markerEffectDirection * markerEffectSpeed);
+    float dt = engine().time().deltaTime();
+    engine::Vec3 step = engine::Vec3{0, 1, 0} * (dt * markerEffectDirection * markerEffectSpeed);
     markerCurrent += step;
     if (auto* m = markerTransform.get()) m->transform().setPosition(m->transform().position() + step);
     if (markerCurrent.length() > markerEffectHeight) {

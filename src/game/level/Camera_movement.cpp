@@ -35,7 +35,8 @@ void Camera_movement::onLateUpdate() {
     auto* pivot = center_point.get();
     if (!cam || !pivot) return;
     engine::Vec3 centre = pivot->transform().position();
-    cam->transform().setPosition(centre - pivot->transform().forward() * distance + engine::Vec3{0, 1, 0} * height);
+    cam->transform().setPosition(centre - pivot->transform().forward() * distance +
+                                 engine::Vec3{0, 1, 0} * height);
     cam->transform().lookAt(centre);
 }
 

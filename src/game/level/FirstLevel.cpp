@@ -9,7 +9,8 @@ ENGINE_REGISTER(FirstLevel, "FirstLevel", "") { t.field("color", &FirstLevel::co
 
 void FirstLevel::onStart() {
     if (auto* root = color.get())
-        if (auto* image = root->getComponentInChildren<engine::Image>()) image->color = engine::Color::white();
+        if (auto* image = root->getComponentInChildren<engine::Image>())
+            image->color = engine::Color::white();
 }
 
 }  // namespace game

@@ -18,7 +18,8 @@ void SensorConnectorForVehicle::onUpdate() {
     if (!sensor) return;
     if (auto* vc = vehicle.get())
         if (auto* colliders = vc->gameObject().findChild("Colliders"))
-            if (auto* body = colliders->getComponentInChildren<engine::Collider>(true)) sensor->carCollider = body;
+            if (auto* body = colliders->getComponentInChildren<engine::Collider>(true))
+                sensor->carCollider = body;
     if (sensor->carCollider) OK = true;
 }
 

@@ -19,7 +19,8 @@ ENGINE_REGISTER(SensorScript, "SensorScript", "") {
 
 namespace {
 engine::Vec3 closestPoint(const engine::Bounds& b, engine::Vec3 p) {
-    return {std::clamp(p.x, b.min.x, b.max.x), std::clamp(p.y, b.min.y, b.max.y), std::clamp(p.z, b.min.z, b.max.z)};
+    return {std::clamp(p.x, b.min.x, b.max.x), std::clamp(p.y, b.min.y, b.max.y),
+            std::clamp(p.z, b.min.z, b.max.z)};
 }
 }  // namespace
 

@@ -216,6 +216,7 @@ void StartPointScript::TimeOut() {
 }
 
 void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
+    engine::log::info("TMPDBG NextStop ", stop ? stop->id : -9, " idx ", busStopIndex, " t ", now());
     if (!stop || stop->id != busStopIndex) return;
     int count = int(busStops.size());
     if (!isFreeMap) {
@@ -232,9 +233,12 @@ void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
                 busStopIndex = engine().random().range(0, count);
             } while (busStopIndex == stop->id);
         }
-        time = (endingTime - now()) + float(timeGain);
+        // A map without a limit keeps none: its deadline stays 0 and a resume adds no time-out.
+        if (endingTime != 0) {
+            time = (endingTime - now()) + float(timeGain);
+            endingTime = now() + time;
+        }
         gain = gain + firstGain;
-        endingTime = now() + time;
         Database& db = Database::Instance();
         db.Gold(db.Gold() + firstGain * db.GoldRate());
         db.Save();
@@ -317,7 +321,7 @@ void StartPointScript::showLoss() {
 void StartPointScript::GiveExtraTime() {
     engine().time().setTimeScale(1);
     setActive(loseScreen, false);
-    endingTime = now() + 30.0f;
+    endingTime += 30.0f;
     invoke("TimeOut", 30.0f, [this] { TimeOut(); });
 }
 

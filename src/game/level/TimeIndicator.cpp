@@ -26,7 +26,8 @@ void TimeIndicator::timer() {
         return;
     }
     int s = int(remaining);
-    if (auto* t = text.get()) t->text = std::to_string(s / 60) + (s % 60 < 10 ? ":0" : ":") + std::to_string(s % 60);
+    if (auto* t = text.get())
+        t->text = std::to_string(s / 60) + (s % 60 < 10 ? ":0" : ":") + std::to_string(s % 60);
     invoke("timer", 1.0f, [this] { timer(); });
 }
 

@@ -41,8 +41,8 @@ struct Bounds {
 
 // What a collider's object hears about a solid contact. Everything describes the other side.
 struct Collision {
-    Collider* collider = nullptr;    // the other collider
-    Rigidbody* rigidbody = nullptr;  // the other collider's Rigidbody; null for a static obstacle
+    Collider* collider = nullptr;      // the other collider
+    Rigidbody* rigidbody = nullptr;    // the other collider's Rigidbody; null for a static obstacle
     GameObject* gameObject = nullptr;  // the other collider's object
     // Velocity of the other side relative to this one at the contact point when the contact began.
     Vec3 relativeVelocity;
@@ -52,10 +52,11 @@ struct Collision {
 
 class Collider : public Component {
     ENGINE_COMPONENT(Collider)
-public:
-    // A trigger reports overlaps and pushes nothing. Triggers overlap every other collider, but as in
-    // Box2D nothing is reported between two colliders that both stand still (two static ones); a
-    // kinematic body's colliders are tested against static and kinematic ones by the platform.
+  public:
+    // A trigger reports overlaps and pushes nothing; it overlaps colliders of every kind. A pair is only
+    // watched when one side is on a dynamic or kinematic body (Box2D watches pairs with a dynamic side,
+    // the platform adds the kinematic ones), so two static colliders never report. A solid contact
+    // needs a dynamic side: only a dynamic body is stopped by one.
     bool isTrigger = false;
 
     // The Rigidbody whose body this collider is part of (on the object or its nearest ancestor), or null.
@@ -65,7 +66,7 @@ public:
     // The collider's solid as eight corners in its object's local space.
     virtual void localCorners(Vec3 (&corners)[8]) const = 0;
 
-protected:
+  protected:
     // The fields that make the shape; the world compares them each step to notice changes by code.
     struct ShapeKey {
         Vec3 a, b;
@@ -73,7 +74,7 @@ protected:
     };
     virtual ShapeKey shapeKey() const = 0;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class physics_detail::ContactBook;
     physics_detail::Body* body_ = nullptr;
@@ -89,13 +90,13 @@ private:
 
 class BoxCollider : public Collider {
     ENGINE_COMPONENT(BoxCollider)
-public:
-    Vec3 center{};        // local offset of the box's centre
-    Vec3 size{1, 1, 1};   // local size; X and Z make the footprint, Y the height of the bounds
+  public:
+    Vec3 center{};       // local offset of the box's centre
+    Vec3 size{1, 1, 1};  // local size; X and Z make the footprint, Y the height of the bounds
 
     void localCorners(Vec3 (&corners)[8]) const override;
 
-protected:
+  protected:
     ShapeKey shapeKey() const override { return {center, size}; }
 };
 

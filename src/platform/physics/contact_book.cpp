@@ -4,7 +4,9 @@ namespace engine::physics_detail {
 
 namespace {
 
-Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
+Collider* colliderOf(b2Fixture* f) {
+    return reinterpret_cast<Collider*>(f->GetUserData().pointer);
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ std::vector<ContactEvent> ContactBook::remove(Collider& c) {
             continue;
         }
         const Pair& p = it->second;
-        if (k.trigger && p.reported) exits.push_back(ContactEvent{ContactKind::TriggerExit, k, p.lo, p.hi, {}, {}});
+        if (k.trigger && p.reported)
+            exits.push_back(ContactEvent{ContactKind::TriggerExit, k, p.lo, p.hi, {}, {}});
         it = pairs_.erase(it);
     }
     return exits;
@@ -68,9 +71,11 @@ void ContactBook::BeginContact(b2Contact* contact) {
         int n = contact->GetManifold()->pointCount;
         b2Vec2 p(0, 0);
         for (int i = 0; i < n; ++i) p += wm.points[i];
-        p = n > 0 ? (1.0f / float(n)) * p : 0.5f * (fa->GetBody()->GetPosition() + fb->GetBody()->GetPosition());
+        p = n > 0 ? (1.0f / float(n)) * p
+                  : 0.5f * (fa->GetBody()->GetPosition() + fb->GetBody()->GetPosition());
         r.point = p;
-        r.velocityA = fa->GetBody()->GetLinearVelocityFromWorldPoint(p) - fb->GetBody()->GetLinearVelocityFromWorldPoint(p);
+        r.velocityA = fa->GetBody()->GetLinearVelocityFromWorldPoint(p) -
+                      fb->GetBody()->GetLinearVelocityFromWorldPoint(p);
     }
     raw_.push_back(r);
 }
@@ -78,7 +83,8 @@ void ContactBook::BeginContact(b2Contact* contact) {
 void ContactBook::EndContact(b2Contact* contact) {
     b2Fixture* fa = contact->GetFixtureA();
     b2Fixture* fb = contact->GetFixtureB();
-    raw_.push_back(Raw{colliderOf(fa)->id_, colliderOf(fb)->id_, false, fa->IsSensor() || fb->IsSensor(), {0, 0}, {0, 0}});
+    raw_.push_back(Raw{
+        colliderOf(fa)->id_, colliderOf(fb)->id_, false, fa->IsSensor() || fb->IsSensor(), {0, 0}, {0, 0}});
 }
 
 std::vector<ContactEvent> ContactBook::collect() {

@@ -35,7 +35,7 @@ struct ContactEvent {
 };
 
 class ContactBook final : public b2ContactListener {
-public:
+  public:
     // Registers a collider under a new id.
     void add(Collider& c);
     // Forgets a collider; returns the exits due to the colliders it was still reported overlapping.
@@ -57,7 +57,7 @@ public:
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
 
-private:
+  private:
     struct Raw {
         uint64_t a, b;
         bool begin, trigger;
@@ -67,9 +67,9 @@ private:
         Collider* lo = nullptr;
         Collider* hi = nullptr;
         bool touching = false;
-        bool reported = false;    // enter delivered (triggers) or claimed (collisions)
-        bool sensed = false;      // kept by touch() rather than by Box2D
-        bool sensedNow = false;   // touch() seen since the last collect
+        bool reported = false;   // enter delivered (triggers) or claimed (collisions)
+        bool sensed = false;     // kept by touch() rather than by Box2D
+        bool sensedNow = false;  // touch() seen since the last collect
         b2Vec2 point{0, 0}, loVelocity{0, 0};
     };
     static PairKey keyOf(const Collider& a, const Collider& b, bool trigger);

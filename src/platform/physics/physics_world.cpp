@@ -34,7 +34,9 @@ PlanePose poseOf(const Transform& t) {
     return {plane::toPlane(t.position()), plane::angleOfYaw(t.eulerAngles().y)};
 }
 
-Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
+Collider* colliderOf(b2Fixture* f) {
+    return reinterpret_cast<Collider*>(f->GetUserData().pointer);
+}
 
 // The corners of a collider's solid in the plane frame of a body whose object has the given pose.
 void footprintPoints(const Collider& c, const PlanePose& body, b2Vec2 (&points)[8]) {
@@ -42,7 +44,8 @@ void footprintPoints(const Collider& c, const PlanePose& body, b2Vec2 (&points)[
     c.localCorners(corners);
     const Transform& t = c.transform();
     b2Rot rot(body.angle);
-    for (int i = 0; i < 8; ++i) points[i] = b2MulT(rot, plane::toPlane(t.transformPoint(corners[i])) - body.position);
+    for (int i = 0; i < 8; ++i)
+        points[i] = b2MulT(rot, plane::toPlane(t.transformPoint(corners[i])) - body.position);
 }
 
 bool sameOutline(const b2Vec2* hull, int count, const Vec2* built, int builtCount) {
@@ -75,7 +78,7 @@ void notify(Collider& self, Fn&& fn) {
 }
 
 class FixtureQuery final : public b2QueryCallback {
-public:
+  public:
     std::vector<b2Fixture*> found;
     bool ReportFixture(b2Fixture* f) override {
         found.push_back(f);
@@ -86,7 +89,9 @@ public:
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine)
-    : engine_(engine), contacts_(std::make_unique<ContactBook>()), world_(std::make_unique<b2World>(b2Vec2(0, 0))) {
+    : engine_(engine),
+      contacts_(std::make_unique<ContactBook>()),
+      world_(std::make_unique<b2World>(b2Vec2(0, 0))) {
     world_->SetContactListener(contacts_.get());
     world_->SetAllowSleeping(false);
     engine_.addSystem(this);
@@ -120,13 +125,17 @@ PhysicsWorld::~PhysicsWorld() {
 // ---------------------------------------------------------------- components coming and going
 
 void PhysicsWorld::onComponentEnabled(Component& c) {
-    if (auto* rb = dynamic_cast<Rigidbody*>(&c)) addRigidbody(*rb);
-    else if (auto* col = dynamic_cast<Collider*>(&c)) addCollider(*col);
+    if (auto* rb = dynamic_cast<Rigidbody*>(&c))
+        addRigidbody(*rb);
+    else if (auto* col = dynamic_cast<Collider*>(&c))
+        addCollider(*col);
 }
 
 void PhysicsWorld::onComponentDisabled(Component& c) {
-    if (auto* rb = dynamic_cast<Rigidbody*>(&c)) removeRigidbody(*rb);
-    else if (auto* col = dynamic_cast<Collider*>(&c)) removeCollider(*col);
+    if (auto* rb = dynamic_cast<Rigidbody*>(&c))
+        removeRigidbody(*rb);
+    else if (auto* col = dynamic_cast<Collider*>(&c))
+        removeCollider(*col);
 }
 
 void PhysicsWorld::addRigidbody(Rigidbody& rb) {
@@ -153,8 +162,10 @@ void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
 void PhysicsWorld::addCollider(Collider& c) {
     if (c.body_) return;
     contacts_->add(c);
-    if (Body* b = bodyFor(c)) attach(c, *b);
-    else attach(c, newBody(c.gameObject(), nullptr));
+    if (Body* b = bodyFor(c))
+        attach(c, *b);
+    else
+        attach(c, newBody(c.gameObject(), nullptr));
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -238,8 +249,10 @@ void PhysicsWorld::attach(Collider& c, Body& b) {
 
 void PhysicsWorld::rebind(Collider& c) {
     detach(c);
-    if (Body* b = bodyFor(c)) attach(c, *b);
-    else attach(c, newBody(c.gameObject(), nullptr));
+    if (Body* b = bodyFor(c))
+        attach(c, *b);
+    else
+        attach(c, newBody(c.gameObject(), nullptr));
 }
 
 void PhysicsWorld::detach(Collider& c) {
@@ -250,8 +263,10 @@ void PhysicsWorld::detach(Collider& c) {
     c.fixture_ = nullptr;
     c.body_ = nullptr;
     std::erase(b->colliders, &c);
-    if (b->rigidbody) applyMass(*b);
-    else destroyBody(*b);
+    if (b->rigidbody)
+        applyMass(*b);
+    else
+        destroyBody(*b);
 }
 
 void PhysicsWorld::buildFixture(Collider& c, Body& b) {
@@ -380,8 +395,8 @@ void PhysicsWorld::syncIn(Body& b, float dt) {
 
     for (Collider* c : b.colliders) {
         // Objects between the body's and the collider's moved: placed anew, maybe under another body.
-        bool shifted = &c->gameObject() != b.object &&
-                       c->transform().version() - version != c->builtRelativeVersion_;
+        bool shifted =
+            &c->gameObject() != b.object && c->transform().version() - version != c->builtRelativeVersion_;
         if ((shifted || moved) && bodyFor(*c) != (b.rigidbody ? &b : nullptr)) {
             rebind_.push_back(c);
             continue;
@@ -404,7 +419,8 @@ void PhysicsWorld::syncIn(Body& b, float dt) {
             b.ownVelocity = b.body->GetLinearVelocity();
             b.ownAngularVelocity = b.body->GetAngularVelocity();
             b.restoreVelocity = true;
-            if (b.movePending) b.body->SetLinearVelocity((1.0f / dt) * (b.moveTarget - b.body->GetPosition()));
+            if (b.movePending)
+                b.body->SetLinearVelocity((1.0f / dt) * (b.moveTarget - b.body->GetPosition()));
             if (b.rotatePending) {
                 float a = b.body->GetAngle();
                 b.body->SetAngularVelocity((plane::nearestAngle(a, b.rotateTarget) - a) / dt);
@@ -478,7 +494,8 @@ void PhysicsWorld::senseKinematic() {
                 if (!f->IsSensor() && !g->IsSensor()) continue;
                 Collider* oc = colliderOf(g);
                 if (other->GetType() == b2_kinematicBody && oc->id_ < c->id_) continue;  // its own pass
-                if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, b.body->GetTransform(), other->GetTransform()))
+                if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, b.body->GetTransform(),
+                                  other->GetTransform()))
                     contacts_->touch(*c, *oc);
             }
         }
@@ -510,9 +527,12 @@ void PhysicsWorld::deliver(const std::vector<ContactEvent>& events) {
                     Collider* other = side == 0 ? e.hi.get() : e.lo.get();
                     if (!self || !other) break;
                     notify(*self, [&](Component& k) {
-                        if (e.kind == ContactKind::TriggerEnter) k.onTriggerEnter(*other);
-                        else if (e.kind == ContactKind::TriggerStay) k.onTriggerStay(*other);
-                        else k.onTriggerExit(*other);
+                        if (e.kind == ContactKind::TriggerEnter)
+                            k.onTriggerEnter(*other);
+                        else if (e.kind == ContactKind::TriggerStay)
+                            k.onTriggerStay(*other);
+                        else
+                            k.onTriggerExit(*other);
                     });
                 }
                 break;

@@ -53,10 +53,18 @@ void Rigidbody::addForce(Vec3 force, ForceMode mode) {
     if (!b) return;
     b2Vec2 f = plane::toPlane(force);
     switch (mode) {
-        case ForceMode::Force: b->ApplyForceToCenter(f, true); break;
-        case ForceMode::Acceleration: b->ApplyForceToCenter(b->GetMass() * f, true); break;
-        case ForceMode::Impulse: b->ApplyLinearImpulseToCenter(f, true); break;
-        case ForceMode::VelocityChange: b->ApplyLinearImpulseToCenter(b->GetMass() * f, true); break;
+        case ForceMode::Force:
+            b->ApplyForceToCenter(f, true);
+            break;
+        case ForceMode::Acceleration:
+            b->ApplyForceToCenter(b->GetMass() * f, true);
+            break;
+        case ForceMode::Impulse:
+            b->ApplyLinearImpulseToCenter(f, true);
+            break;
+        case ForceMode::VelocityChange:
+            b->ApplyLinearImpulseToCenter(b->GetMass() * f, true);
+            break;
     }
 }
 
@@ -73,10 +81,18 @@ void Rigidbody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) 
     b2Vec2 f = plane::toPlane(force);
     b2Vec2 p = plane::toPlane(worldPoint);
     switch (mode) {
-        case ForceMode::Force: b->ApplyForce(f, p, true); break;
-        case ForceMode::Acceleration: b->ApplyForce(b->GetMass() * f, p, true); break;
-        case ForceMode::Impulse: b->ApplyLinearImpulse(f, p, true); break;
-        case ForceMode::VelocityChange: b->ApplyLinearImpulse(b->GetMass() * f, p, true); break;
+        case ForceMode::Force:
+            b->ApplyForce(f, p, true);
+            break;
+        case ForceMode::Acceleration:
+            b->ApplyForce(b->GetMass() * f, p, true);
+            break;
+        case ForceMode::Impulse:
+            b->ApplyLinearImpulse(f, p, true);
+            break;
+        case ForceMode::VelocityChange:
+            b->ApplyLinearImpulse(b->GetMass() * f, p, true);
+            break;
     }
 }
 
@@ -85,10 +101,18 @@ void Rigidbody::addTorque(float yawTorque, ForceMode mode) {
     if (!b) return;
     float t = plane::torqueOfYaw(yawTorque);
     switch (mode) {
-        case ForceMode::Force: b->ApplyTorque(t, true); break;
-        case ForceMode::Acceleration: b->ApplyTorque(b->GetInertia() * t, true); break;
-        case ForceMode::Impulse: b->ApplyAngularImpulse(t, true); break;
-        case ForceMode::VelocityChange: b->ApplyAngularImpulse(b->GetInertia() * t, true); break;
+        case ForceMode::Force:
+            b->ApplyTorque(t, true);
+            break;
+        case ForceMode::Acceleration:
+            b->ApplyTorque(b->GetInertia() * t, true);
+            break;
+        case ForceMode::Impulse:
+            b->ApplyAngularImpulse(t, true);
+            break;
+        case ForceMode::VelocityChange:
+            b->ApplyAngularImpulse(b->GetInertia() * t, true);
+            break;
     }
 }
 
@@ -111,7 +135,8 @@ Vec3 Rigidbody::worldCenterOfMass() const {
 
 Vec3 Rigidbody::pointVelocity(Vec3 worldPoint) const {
     if (!body_) return velocity_;
-    return plane::fromPlane(body_->body->GetLinearVelocityFromWorldPoint(plane::toPlane(worldPoint)), velocity_.y);
+    return plane::fromPlane(body_->body->GetLinearVelocityFromWorldPoint(plane::toPlane(worldPoint)),
+                            velocity_.y);
 }
 
 void Rigidbody::movePosition(Vec3 position) {

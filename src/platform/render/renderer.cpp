@@ -143,7 +143,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
         view.sunColor = {0.85f, 0.85f, 0.8f, 1};
     }
     view.ambient = {0.42f, 0.43f, 0.47f, 1};
-    view.shadows = false;
+    view.shadows = quality >= 4 && offscreenPass;
 
     items_.clear();
     for (Scene* s : {&engine_.persistentScene(), &engine_.activeScene()})
