@@ -40,9 +40,7 @@ bool openStage(Stage& st, engine::Engine& e, const engine::WindowOptions& wo, co
         if (wo.offscreen)
             std::fprintf(stderr, "stopline: %s: cannot render offscreen: %s\n", mode, why.c_str());
         else
-            std::fprintf(stderr,
-                         "stopline: cannot open a window (%s); is there a display? Use --headless to run "
-                         "without a window.\n",
+            std::fprintf(stderr, "stopline: cannot open a window: %s. Use --headless to run without one.\n",
                          why.c_str());
         return false;
     }
@@ -65,8 +63,10 @@ bool openStage(Stage& st, engine::Engine& e, const engine::WindowOptions& wo, co
 // Opens the scene to show and carries the load out, so that the first timed frame runs it.
 void startScene(engine::Engine& e, const RenderOptions& options) {
     engine::Scene& current = e.activeScene();
-    if (options.prepare) options.prepare(e);
-    else if (current.name().empty() && current.roots().empty()) e.loadScene(0);
+    if (options.prepare)
+        options.prepare(e);
+    else if (current.name().empty() && current.roots().empty())
+        e.loadScene(0);
     e.frame(0.0f);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
 #include "platform/render/gl/gl_text.h"
@@ -22,7 +23,6 @@
 #include "platform/render/renderer.h"
 #include "platform/render/textures.h"
 #include "platform/render/window.h"
-#include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -65,7 +65,9 @@ Rgb meanOf(const ImageData& img, int x0, int y0, int x1, int y1) {
     return {int(r / n), int(g / n), int(b / n)};
 }
 
-int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+int distance(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 // Pixels of a region that differ from a colour by more than a tolerance.
 int countDiffering(const ImageData& img, Rgb from, int x0, int y0, int x1, int y1, int tolerance = 30) {
@@ -76,7 +78,9 @@ int countDiffering(const ImageData& img, Rgb from, int x0, int y0, int x1, int y
     return n;
 }
 
-Rgb toRgb(Color c) { return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)}; }
+Rgb toRgb(Color c) {
+    return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
+}
 
 // ---------------------------------------------------------------- no context needed
 
@@ -166,7 +170,8 @@ TEST(RenderTextures, KnownNamesGiveDeterministicNonUniformImages) {
 }
 
 TEST(RenderTextures, DifferentNamesDifferAndUnknownNamesAreEmpty) {
-    EXPECT_NE(engine::makeProceduralTexture("asphalt").image.rgba, engine::makeProceduralTexture("grass").image.rgba);
+    EXPECT_NE(engine::makeProceduralTexture("asphalt").image.rgba,
+              engine::makeProceduralTexture("grass").image.rgba);
     EXPECT_TRUE(engine::makeProceduralTexture("no such texture").image.empty());
     EXPECT_FALSE(engine::hasProceduralTexture("no such texture"));
 }
@@ -181,7 +186,8 @@ TEST(RenderPng, WrittenFileReadsBackTheSamePixels) {
     ImageData img;
     img.width = 3;
     img.height = 2;
-    img.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
+    img.rgba = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,
+                10,  20, 30, 255, 40, 50,  60, 255, 70, 80, 90,  255};
     std::string file = ::testing::TempDir() + "/render_png_test.png";
     std::string why;
     ASSERT_TRUE(engine::writePng(file, img, &why)) << why;
@@ -224,7 +230,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
 class RenderGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{"", 7});
         engine::WindowOptions wo;
@@ -398,7 +404,7 @@ TEST_F(RenderGl, SideAwayFromTheSunIsDarker) {
     mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
     ImageData img = frame();
     Rgb face = meanOf(img, 155, 85, 165, 95);
-    EXPECT_GT(face.r, 60);   // ambient light still reaches it
+    EXPECT_GT(face.r, 60);  // ambient light still reaches it
     EXPECT_LT(face.r, 160);
 }
 
@@ -425,7 +431,7 @@ struct Ink {
 };
 
 class RenderGlyphs : public RenderGl {
-protected:
+  protected:
     Ink inkOf(const std::string& s) {
         label->text = s;
         ImageData img = frame();
@@ -472,7 +478,9 @@ TEST_F(RenderGl, TextAlignmentMovesTheInk) {
     t->fontSize = 60;
     t->color = Color::white();
     Rgb bg = toRgb(engine::Renderer::kNoCameraColor);
-    auto inkIn = [&](int x0, int x1) { return countDiffering(renderer->readPixels(), bg, x0, 0, x1, kHeight); };
+    auto inkIn = [&](int x0, int x1) {
+        return countDiffering(renderer->readPixels(), bg, x0, 0, x1, kHeight);
+    };
     t->alignment = engine::Text::Left;
     frame();
     EXPECT_GT(inkIn(0, 80), 20);

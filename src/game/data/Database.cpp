@@ -47,36 +47,15 @@ Database::Database() {
     }
 }
 
-#define GAME_DB_INT(Name)                                                   \
-    int Database::Name() const { return Prefs().getInt(#Name); }            \
+#define GAME_DB_DEFINE_INT(Name)                                    \
+    int Database::Name() const { return Prefs().getInt(#Name); }     \
     void Database::Name(int value) { Prefs().setInt(#Name, value); }
-#define GAME_DB_BOOL(Name)                                                  \
-    bool Database::Name() const { return Prefs().getInt(#Name) != 0; }      \
+#define GAME_DB_DEFINE_BOOL(Name)                                   \
+    bool Database::Name() const { return Prefs().getInt(#Name) != 0; } \
     void Database::Name(bool value) { Prefs().setInt(#Name, value ? 1 : 0); }
-
-GAME_DB_INT(DailyRewardDay)
-GAME_DB_INT(DailyRewardGiven)
-GAME_DB_INT(Gold)
-GAME_DB_INT(Pearl)
-GAME_DB_INT(GoldRate)
-GAME_DB_INT(PearlRate)
-GAME_DB_INT(LifeRate)
-GAME_DB_BOOL(ADSEnabled)
-GAME_DB_INT(CurrentBus)
-GAME_DB_BOOL(CurrentBusMaterialIsTexture)
-GAME_DB_BOOL(fg_facebook)
-GAME_DB_BOOL(first)
-GAME_DB_BOOL(Sensor)
-GAME_DB_BOOL(fg_twitter)
-GAME_DB_BOOL(fg_youtube)
-GAME_DB_BOOL(fg_vote)
-GAME_DB_BOOL(fg_anotherGame)
-GAME_DB_INT(CurrentBusMaterialIndex)
-GAME_DB_BOOL(Mute)
-GAME_DB_INT(Lang)
-GAME_DB_INT(ControllerType)
-#undef GAME_DB_INT
-#undef GAME_DB_BOOL
+GAME_DATABASE_PROPERTIES(GAME_DB_DEFINE_INT, GAME_DB_DEFINE_BOOL)
+#undef GAME_DB_DEFINE_INT
+#undef GAME_DB_DEFINE_BOOL
 
 int Database::QualityLevel() const { return Prefs().getInt("QualityLevel"); }
 

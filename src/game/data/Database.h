@@ -14,37 +14,40 @@ public:
     // Forgets the instance (the store it stood on is going away: tests, shutdown).
     static void DestroyInstance();
 
-#define GAME_DB_INT(Name) \
-    int Name() const;     \
-    void Name(int value);
-#define GAME_DB_BOOL(Name) \
-    bool Name() const;     \
-    void Name(bool value);
+// The int and bool properties: name (also the store key), and whether it is a bool.
+#define GAME_DATABASE_PROPERTIES(INT, BOOL) \
+    INT(DailyRewardDay)                     \
+    INT(DailyRewardGiven)                   \
+    INT(Gold)                               \
+    INT(Pearl)                              \
+    INT(GoldRate)                           \
+    INT(PearlRate)                          \
+    INT(LifeRate)                           \
+    BOOL(ADSEnabled)                        \
+    INT(CurrentBus)                         \
+    BOOL(CurrentBusMaterialIsTexture)       \
+    BOOL(fg_facebook)                       \
+    BOOL(first)                             \
+    BOOL(Sensor)                            \
+    BOOL(fg_twitter)                        \
+    BOOL(fg_youtube)                        \
+    BOOL(fg_vote)                           \
+    BOOL(fg_anotherGame)                    \
+    INT(CurrentBusMaterialIndex)            \
+    BOOL(Mute)                              \
+    INT(Lang)                               \
+    INT(ControllerType)
 
-    GAME_DB_INT(DailyRewardDay)
-    GAME_DB_INT(DailyRewardGiven)
-    GAME_DB_INT(Gold)
-    GAME_DB_INT(Pearl)
-    GAME_DB_INT(GoldRate)
-    GAME_DB_INT(PearlRate)
-    GAME_DB_INT(LifeRate)
-    GAME_DB_BOOL(ADSEnabled)
-    GAME_DB_INT(CurrentBus)
-    GAME_DB_BOOL(CurrentBusMaterialIsTexture)
-    GAME_DB_BOOL(fg_facebook)
-    GAME_DB_BOOL(first)
-    GAME_DB_BOOL(Sensor)
-    GAME_DB_BOOL(fg_twitter)
-    GAME_DB_BOOL(fg_youtube)
-    GAME_DB_BOOL(fg_vote)
-    GAME_DB_BOOL(fg_anotherGame)
-    GAME_DB_INT(CurrentBusMaterialIndex)
-    GAME_DB_INT(QualityLevel)  // the setter also applies the level (lens dirt, renderer, LOD materials)
-    GAME_DB_BOOL(Mute)
-    GAME_DB_INT(Lang)
-    GAME_DB_INT(ControllerType)
-#undef GAME_DB_INT
-#undef GAME_DB_BOOL
+#define GAME_DB_DECLARE_INT(Name) \
+    int Name() const;             \
+    void Name(int value);
+#define GAME_DB_DECLARE_BOOL(Name) \
+    bool Name() const;             \
+    void Name(bool value);
+    GAME_DATABASE_PROPERTIES(GAME_DB_DECLARE_INT, GAME_DB_DECLARE_BOOL)
+    GAME_DB_DECLARE_INT(QualityLevel)  // the setter also applies the level (lens dirt, renderer, LOD materials)
+#undef GAME_DB_DECLARE_INT
+#undef GAME_DB_DECLARE_BOOL
 
     std::vector<std::string> Busses() const;
     void Busses(const std::vector<std::string>& v);

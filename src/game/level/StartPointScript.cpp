@@ -216,7 +216,6 @@ void StartPointScript::TimeOut() {
 }
 
 void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
-    engine::log::info("TMPDBG NextStop ", stop ? stop->id : -9, " idx ", busStopIndex, " t ", now());
     if (!stop || stop->id != busStopIndex) return;
     int count = int(busStops.size());
     if (!isFreeMap) {

@@ -13,8 +13,9 @@ bool writePng(const std::string& path, const ImageData& image, std::string* erro
         return false;
     }
     // The surface only borrows the pixels; RGBA32 means the bytes R, G, B, A in memory on any endianness.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
-                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width, image.height,
+                                           32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         if (error) *error = SDL_GetError();
         return false;
@@ -46,7 +47,8 @@ ImageData readImageFile(const std::string& path, std::string* error) {
     out.rgba.resize(size_t(out.width) * out.height * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < out.height; ++y)
-        std::memcpy(&out.rgba[size_t(y) * out.width * 4], static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+        std::memcpy(&out.rgba[size_t(y) * out.width * 4],
+                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
                     size_t(out.width) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

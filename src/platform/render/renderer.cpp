@@ -30,11 +30,16 @@ float sceneScale(int quality) {
 
 const char* meshName(MeshShape s) {
     switch (s) {
-        case MeshShape::Box: return "box";
-        case MeshShape::Cylinder: return "cylinder";
-        case MeshShape::Plane: return "plane";
-        case MeshShape::Sphere: return "sphere";
-        default: return nullptr;
+        case MeshShape::Box:
+            return "box";
+        case MeshShape::Cylinder:
+            return "cylinder";
+        case MeshShape::Plane:
+            return "plane";
+        case MeshShape::Sphere:
+            return "sphere";
+        default:
+            return nullptr;
     }
 }
 
@@ -49,7 +54,9 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, Window& window, std::
     return r;
 }
 
-Renderer::~Renderer() { engine_.removeSystem(this); }
+Renderer::~Renderer() {
+    engine_.removeSystem(this);
+}
 
 bool Renderer::init(std::string* error) {
     scene_ = std::make_unique<gl::ScenePass>();
@@ -131,8 +138,9 @@ void Renderer::drawWorld(int width, int height, int quality) {
     float aspect = float(width) / float(std::max(height, 1));
     float nearClip = std::max(cam->nearClip, 1e-3f);
     float farClip = std::max(cam->farClip, nearClip * 1.01f);
-    view.viewProjection = gl::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), aspect, nearClip, farClip) *
-                          gl::viewMatrix(view.cameraPosition, camRot);
+    view.viewProjection =
+        gl::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), aspect, nearClip, farClip) *
+        gl::viewMatrix(view.cameraPosition, camRot);
     if (Light* sun = Light::sun(engine_)) {
         view.towardsSun = -sun->transform().forward();
         float k = std::max(sun->intensity, 0.0f);

@@ -30,10 +30,13 @@ uint32_t seedOf(const std::string& name) {
 float latticeValue(int x, int y, int period, uint32_t seed) {
     x = ((x % period) + period) % period;
     y = ((y % period) + period) % period;
-    return float(hash32(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^ seed) & 0xffffff) / float(0xffffff);
+    return float(hash32(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^ seed) & 0xffffff) /
+           float(0xffffff);
 }
 
-float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+float smooth(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
 
 float valueNoise(float u, float v, int period, uint32_t seed) {
     float x = u * float(period), y = v * float(period);
@@ -57,13 +60,17 @@ float fbm(float u, float v, int basePeriod, int octaves, uint32_t seed) {
     return sum / norm;
 }
 
-float grain(int x, int y, uint32_t seed) { return float(hash32(uint32_t(x + y * kSize) ^ seed) & 0xffff) / 65535.0f; }
+float grain(int x, int y, uint32_t seed) {
+    return float(hash32(uint32_t(x + y * kSize) ^ seed) & 0xffff) / 65535.0f;
+}
 
 struct Rgb {
     float r, g, b;
 };
 
-Rgb scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+Rgb scale(Rgb a, float s) {
+    return {a.r * s, a.g * s, a.b * s};
+}
 
 using Shader = std::function<Rgb(int x, int y, float u, float v, uint32_t seed)>;
 
@@ -218,7 +225,9 @@ const std::map<std::string, Entry>& table() {
 
 }  // namespace
 
-bool hasProceduralTexture(const std::string& name) { return table().count(name) != 0; }
+bool hasProceduralTexture(const std::string& name) {
+    return table().count(name) != 0;
+}
 
 ProceduralTexture makeProceduralTexture(const std::string& name) {
     ProceduralTexture out;

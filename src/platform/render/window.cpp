@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/log.h"
@@ -13,30 +14,43 @@ namespace engine {
 
 namespace {
 
-SDL_Window* sdl(void* w) { return static_cast<SDL_Window*>(w); }
+SDL_Window* sdl(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
+
+struct KeyBinding {
+    SDL_Scancode scancode;
+    Key key;
+};
+
+constexpr KeyBinding kKeys[] = {
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+    {SDL_SCANCODE_W, Key::W},
+    {SDL_SCANCODE_A, Key::A},
+    {SDL_SCANCODE_S, Key::S},
+    {SDL_SCANCODE_D, Key::D},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_H, Key::H},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_RETURN, Key::Return},
+    {SDL_SCANCODE_KP_ENTER, Key::Return},
+    {SDL_SCANCODE_F11, Key::F11},
+    {SDL_SCANCODE_C, Key::C},
+    {SDL_SCANCODE_R, Key::R},
+    {SDL_SCANCODE_P, Key::P},
+    {SDL_SCANCODE_M, Key::M},
+};
 
 bool mapKey(SDL_Scancode sc, Key& out) {
-    switch (sc) {
-        case SDL_SCANCODE_UP: out = Key::Up; return true;
-        case SDL_SCANCODE_DOWN: out = Key::Down; return true;
-        case SDL_SCANCODE_LEFT: out = Key::Left; return true;
-        case SDL_SCANCODE_RIGHT: out = Key::Right; return true;
-        case SDL_SCANCODE_W: out = Key::W; return true;
-        case SDL_SCANCODE_A: out = Key::A; return true;
-        case SDL_SCANCODE_S: out = Key::S; return true;
-        case SDL_SCANCODE_D: out = Key::D; return true;
-        case SDL_SCANCODE_SPACE: out = Key::Space; return true;
-        case SDL_SCANCODE_H: out = Key::H; return true;
-        case SDL_SCANCODE_ESCAPE: out = Key::Escape; return true;
-        case SDL_SCANCODE_RETURN: out = Key::Return; return true;
-        case SDL_SCANCODE_KP_ENTER: out = Key::Return; return true;
-        case SDL_SCANCODE_F11: out = Key::F11; return true;
-        case SDL_SCANCODE_C: out = Key::C; return true;
-        case SDL_SCANCODE_R: out = Key::R; return true;
-        case SDL_SCANCODE_P: out = Key::P; return true;
-        case SDL_SCANCODE_M: out = Key::M; return true;
-        default: return false;
-    }
+    for (const KeyBinding& k : kKeys)
+        if (k.scancode == sc) {
+            out = k.key;
+            return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -63,6 +77,13 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     const char* driver = SDL_GetCurrentVideoDriver();
     w->driver_ = driver ? driver : "";
     w->offscreen_ = w->driver_ == "offscreen" || w->driver_ == "dummy";
+    if (w->offscreen_ && !options.offscreen) {
+        // SDL falls back to a driver without a screen when it finds no display; a window nobody can
+        // see is only wanted when SDL_VIDEODRIVER asks for it.
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (!asked || w->driver_ != asked)
+            return fail("no display found (SDL has only its '" + w->driver_ + "' driver)");
+    }
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -73,7 +94,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // No stencil here: the passes that need one draw into render targets of their own.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable && !w->offscreen_) flags |= SDL_WINDOW_RESIZABLE;
@@ -158,10 +180,13 @@ void Window::pumpEvents(Input* input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: closeRequested_ = true; break;
+            case SDL_QUIT:
+                closeRequested_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
                     refreshSize();
                 break;
             case SDL_KEYDOWN:
@@ -179,7 +204,8 @@ void Window::pumpEvents(Input* input) {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !input) break;
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !input)
+                    break;
                 input->setPointer({float(e.button.x) * sx, float(e.button.y) * sy});
                 input->setPointerButton(e.type == SDL_MOUSEBUTTONDOWN);
                 break;
@@ -191,7 +217,8 @@ void Window::pumpEvents(Input* input) {
                 input->setPointer({e.tfinger.x * float(width_), e.tfinger.y * float(height_)});
                 if (e.type != SDL_FINGERMOTION) input->setPointerButton(e.type == SDL_FINGERDOWN);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     refreshSize();
@@ -213,7 +240,9 @@ WindowEvents::WindowEvents(Engine& engine, Window& window) : engine_(engine), wi
     engine_.addSystem(this);
 }
 
-WindowEvents::~WindowEvents() { engine_.removeSystem(this); }
+WindowEvents::~WindowEvents() {
+    engine_.removeSystem(this);
+}
 
 void WindowEvents::onFrameStart() {
     Input& input = engine_.input();
@@ -221,7 +250,8 @@ void WindowEvents::onFrameStart() {
     window_.pumpEvents(input.hasScript() ? nullptr : &input);
     if (input.getKeyDown(Key::F11)) window_.setFullscreen(!window_.fullscreen());
     // Hit testing works in the same pixels as the pointer.
-    if (auto* ui = engine_.system<UiSystem>()) ui->setScreenSize({float(window_.width()), float(window_.height())});
+    if (auto* ui = engine_.system<UiSystem>())
+        ui->setScreenSize({float(window_.width()), float(window_.height())});
     if (window_.closeRequested()) engine_.quit();
 }
 

@@ -22,7 +22,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     // Null, with the reason in `error`, when no window or no OpenGL 3.3 core context can be made.
     static std::unique_ptr<Window> open(const WindowOptions& options, std::string* error = nullptr);
     ~Window();
@@ -46,12 +46,12 @@ public:
     void pumpEvents(Input* input);
     bool closeRequested() const { return closeRequested_; }
 
-private:
+  private:
     Window() = default;
     void refreshSize();
 
-    void* window_ = nullptr;   // SDL_Window*
-    void* context_ = nullptr;  // SDL_GLContext
+    void* window_ = nullptr;      // SDL_Window*
+    void* context_ = nullptr;     // SDL_GLContext
     void* frameFence_ = nullptr;  // GLsync of the frame last handed to an offscreen surface
     int width_ = 0, height_ = 0;
     uint64_t sizeVersion_ = 0;
@@ -67,14 +67,14 @@ private:
 // Runs the window's events into the engine at the start of every frame (after the input has reset its
 // edges): input, F11 for fullscreen, and a quit request when the window is closed.
 class WindowEvents : public EngineSystem {
-public:
+  public:
     WindowEvents(Engine& engine, Window& window);
     ~WindowEvents() override;
     WindowEvents(const WindowEvents&) = delete;
     WindowEvents& operator=(const WindowEvents&) = delete;
     void onFrameStart() override;
 
-private:
+  private:
     Engine& engine_;
     Window& window_;
 };

@@ -39,7 +39,8 @@ Color UiPainter::controlTint(Color base, const Selectable& control) {
     if (!control.interactable) return greyed(base);
     if (control.pressed()) return {base.r * 0.72f, base.g * 0.72f, base.b * 0.72f, base.a};
     if (control.hovered())
-        return {base.r + (1 - base.r) * 0.25f, base.g + (1 - base.g) * 0.25f, base.b + (1 - base.b) * 0.25f, base.a};
+        return {base.r + (1 - base.r) * 0.25f, base.g + (1 - base.g) * 0.25f, base.b + (1 - base.b) * 0.25f,
+                base.a};
     return base;
 }
 
@@ -77,8 +78,10 @@ unsigned UiPainter::dataTexture(const std::shared_ptr<ImageData>& data) {
     // A new picture at an address an old one used: the weak pointer tells them apart.
     if (!slot.texture || slot.source.lock() != data) {
         slot.source = data;
-        if (slot.texture) slot.texture->update(*data);
-        else slot.texture = std::make_unique<gl::Texture>(*data, false);
+        if (slot.texture)
+            slot.texture->update(*data);
+        else
+            slot.texture = std::make_unique<gl::Texture>(*data, false);
     }
     return slot.texture->id();
 }
@@ -94,8 +97,10 @@ void UiPainter::addText(const UiElement& e, gl::ScreenRect r, float scale, bool 
     if (!img) return;
     float w = float(img->width), h = float(img->height);
     float x = r.x;
-    if (t.alignment == Text::Centre) x = r.x + (r.w - w) * 0.5f;
-    else if (t.alignment == Text::Right) x = r.x + r.w - w;
+    if (t.alignment == Text::Centre)
+        x = r.x + (r.w - w) * 0.5f;
+    else if (t.alignment == Text::Right)
+        x = r.x + r.w - w;
     float y = r.y + (r.h - h) * 0.5f;
     // Whole pixels keep the glyphs as sharp as they were rendered.
     batch_.add({std::round(x), std::round(y), w, h}, Color::white(), img->texture);
@@ -112,8 +117,10 @@ void UiPainter::paintElement(const UiElement& e, float scale, Vec2 origin) {
 
     if (e.image) {
         Color c = e.image->color;
-        if (ownsLook && !slider && !scrollbar) c = controlTint(c, *control);
-        else if (greyedOut) c = greyed(c);
+        if (ownsLook && !slider && !scrollbar)
+            c = controlTint(c, *control);
+        else if (greyedOut)
+            c = greyed(c);
         unsigned tex = namedTexture(e.image->sprite);
         float fill = std::clamp(e.image->fillAmount(), 0.0f, 1.0f);
         gl::ScreenRect fr = r;
@@ -132,15 +139,21 @@ void UiPainter::paintElement(const UiElement& e, float scale, Vec2 origin) {
         UiRect fill = slider->fillRect(e.rect);
         batch_.add(toScreen(fill, scale, origin), greyedOut ? greyed(kFillColor) : kFillColor);
         // A square handle at the end of the fill, as thick as the bar.
-        bool horizontal = slider->direction == SlideDirection::LeftToRight || slider->direction == SlideDirection::RightToLeft;
+        bool horizontal = slider->direction == SlideDirection::LeftToRight ||
+                          slider->direction == SlideDirection::RightToLeft;
         float side = horizontal ? e.rect.h : e.rect.w;
         UiRect handle = horizontal ? UiRect{0, e.rect.y, side, side} : UiRect{e.rect.x, 0, side, side};
-        bool fromStart = slider->direction == SlideDirection::LeftToRight || slider->direction == SlideDirection::TopToBottom;
-        if (horizontal) handle.x = (fromStart ? fill.x + fill.w : fill.x) - side * 0.5f;
-        else handle.y = (fromStart ? fill.y + fill.h : fill.y) - side * 0.5f;
+        bool fromStart = slider->direction == SlideDirection::LeftToRight ||
+                         slider->direction == SlideDirection::TopToBottom;
+        if (horizontal)
+            handle.x = (fromStart ? fill.x + fill.w : fill.x) - side * 0.5f;
+        else
+            handle.y = (fromStart ? fill.y + fill.h : fill.y) - side * 0.5f;
         batch_.add(toScreen(handle, scale, origin), controlTint(kHandleColor, *slider));
     }
-    if (scrollbar) batch_.add(toScreen(scrollbar->handleRect(e.rect), scale, origin), controlTint(kHandleColor, *scrollbar));
+    if (scrollbar)
+        batch_.add(toScreen(scrollbar->handleRect(e.rect), scale, origin),
+                   controlTint(kHandleColor, *scrollbar));
     if (e.text) addText(e, r, scale, greyedOut);
 }
 
@@ -161,8 +174,7 @@ void UiPainter::paint(Engine& engine, int width, int height) {
     batch_.draw();
     text_.endFrame();
     // Uploads of pictures whose last owner let go are freed now and then.
-    if (++frames_ % 60 == 0)
-        std::erase_if(data_, [](const auto& kv) { return kv.second.source.expired(); });
+    if (++frames_ % 60 == 0) std::erase_if(data_, [](const auto& kv) { return kv.second.source.expired(); });
 }
 
 }  // namespace engine

@@ -88,7 +88,8 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
 bool PostPass::init(std::string* error) {
     if (!build(copy_, "copy", "", error)) return false;
     if (!build(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n", error)) return false;
-    if (!build(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n", error)) return false;
+    if (!build(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n", error))
+        return false;
     glGenVertexArrays(1, &vao_);
     return true;
 }

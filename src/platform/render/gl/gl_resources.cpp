@@ -15,17 +15,19 @@ GpuMesh::GpuMesh(const MeshData& data) : indexCount_(int(data.indices.size())) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
     auto attr = [](GLuint slot, int n, size_t offset) {
         glEnableVertexAttribArray(slot);
-        glVertexAttribPointer(slot, n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(slot, n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offset));
     };
     attr(kAttrPosition, 3, offsetof(MeshVertex, px));
     attr(kAttrNormal, 3, offsetof(MeshVertex, nx));
     attr(kAttrUv, 2, offsetof(MeshVertex, u));
     // The per-instance slots are pointed at the frame's instance buffer just before each draw.
-    for (GLuint slot : {kAttrInstancePosition, kAttrInstanceRotation, kAttrInstanceScale, kAttrInstanceColor}) {
+    for (GLuint slot :
+         {kAttrInstancePosition, kAttrInstanceRotation, kAttrInstanceScale, kAttrInstanceColor}) {
         glEnableVertexAttribArray(slot);
         glVertexAttribDivisor(slot, 1);
     }
@@ -43,14 +45,17 @@ Texture::Texture(const ImageData& image, bool mipmapped) : mipmapped_(mipmapped)
     update(image);
 }
 
-Texture::~Texture() { glDeleteTextures(1, &id_); }
+Texture::~Texture() {
+    glDeleteTextures(1, &id_);
+}
 
 void Texture::update(const ImageData& image) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     width_ = image.width;
     height_ = image.height;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
     GLint wrap = mipmapped_ ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

@@ -81,7 +81,9 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(0.0, 0.0, 0.0, 0.38); }
 )";
 
-std::string concat(const char* a, const char* b) { return std::string(a) + b; }
+std::string concat(const char* a, const char* b) {
+    return std::string(a) + b;
+}
 
 // Planes of the view frustum from the combined matrix (each row combination gives one plane).
 struct Frustum {
@@ -150,10 +152,14 @@ void ScenePass::bindInstances(const GpuMesh& mesh, int first) {
         return reinterpret_cast<void*>(size_t(first) * sizeof(Instance) + member);
     };
     // No base-instance draws in ES 3.0: the instance attributes are pointed at the run instead.
-    glVertexAttribPointer(kAttrInstancePosition, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, position)));
-    glVertexAttribPointer(kAttrInstanceRotation, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, rotation)));
-    glVertexAttribPointer(kAttrInstanceScale, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, scale)));
-    glVertexAttribPointer(kAttrInstanceColor, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+    glVertexAttribPointer(kAttrInstancePosition, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          at(offsetof(Instance, position)));
+    glVertexAttribPointer(kAttrInstanceRotation, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          at(offsetof(Instance, rotation)));
+    glVertexAttribPointer(kAttrInstanceScale, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          at(offsetof(Instance, scale)));
+    glVertexAttribPointer(kAttrInstanceColor, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          at(offsetof(Instance, color)));
 }
 
 void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {

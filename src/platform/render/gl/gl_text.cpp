@@ -97,7 +97,8 @@ TTF_Font* TextCache::font(int pixelSize) {
     return f;
 }
 
-TextImage TextCache::render(std::string_view text, int pixelSize, uint32_t color, int wrapWidth, int alignment) {
+TextImage TextCache::render(std::string_view text, int pixelSize, uint32_t color, int wrapWidth,
+                            int alignment) {
     TextImage img;
     TTF_Font* f = font(pixelSize);
     if (!f) return img;
@@ -129,15 +130,16 @@ TextImage TextCache::render(std::string_view text, int pixelSize, uint32_t color
     return img;
 }
 
-const TextImage* TextCache::get(std::string_view text, int pixelSize, Color color, int wrapWidth, int alignment) {
+const TextImage* TextCache::get(std::string_view text, int pixelSize, Color color, int wrapWidth,
+                                int alignment) {
     if (text.empty() || pixelSize <= 0 || fontFile_.empty()) return nullptr;
     pixelSize = std::min(pixelSize, 512);
     uint32_t packed = packColor(color);
     uint64_t h = keyHash(text, pixelSize, packed, wrapWidth, alignment);
     auto& list = entries_[h];
     for (auto& e : list)
-        if (e.pixelSize == pixelSize && e.color == packed && e.wrapWidth == wrapWidth && e.alignment == alignment &&
-            e.text == text) {
+        if (e.pixelSize == pixelSize && e.color == packed && e.wrapWidth == wrapWidth &&
+            e.alignment == alignment && e.text == text) {
             e.lastUsed = frame_;
             return e.image.texture ? &e.image : nullptr;
         }
@@ -167,6 +169,8 @@ void TextCache::endFrame() {
     }
 }
 
-size_t TextCache::size() const { return count_; }
+size_t TextCache::size() const {
+    return count_;
+}
 
 }  // namespace engine::gl

@@ -32,7 +32,9 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vColor * textureLod(uTexture, vUv, 0.0); }
 )";
 
-uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t toByte(float v) {
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -62,11 +64,14 @@ bool UiBatch::init(std::string* error) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, rgba)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBindVertexArray(0);
     return true;
@@ -83,7 +88,8 @@ void UiBatch::begin(int screenWidth, int screenHeight) {
 void UiBatch::add(ScreenRect r, Color color, unsigned texture, float u0, float v0, float u1, float v1) {
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     if (texture == 0) texture = white_;
-    if (runs_.empty() || runs_.back().texture != texture) runs_.push_back({texture, int(vertices_.size() / 4), 0});
+    if (runs_.empty() || runs_.back().texture != texture)
+        runs_.push_back({texture, int(vertices_.size() / 4), 0});
     runs_.back().count++;
     Vertex v{};
     v.rgba[0] = toByte(color.r);
@@ -114,7 +120,8 @@ void UiBatch::draw() {
         idx.reserve(size_t(indexQuads_) * 6);
         for (int q = 0; q < indexQuads_; ++q)
             for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(uint16_t(q * 4 + k));
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(),
+                     GL_STATIC_DRAW);
     }
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = vertices_.size() * sizeof(Vertex);

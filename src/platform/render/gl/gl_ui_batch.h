@@ -15,7 +15,7 @@ struct ScreenRect {
 };
 
 class UiBatch {
-public:
+  public:
     UiBatch() = default;
     ~UiBatch();
     UiBatch(const UiBatch&) = delete;
@@ -24,12 +24,13 @@ public:
     bool init(std::string* error);
     void begin(int screenWidth, int screenHeight);
     // texture 0 draws the plain colour. u0,v0 .. u1,v1 is the part of the texture shown (v down).
-    void add(ScreenRect r, Color color, unsigned texture = 0, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+    void add(ScreenRect r, Color color, unsigned texture = 0, float u0 = 0, float v0 = 0, float u1 = 1,
+             float v1 = 1);
     void draw();
     int drawCalls() const { return drawCalls_; }
     unsigned whiteTexture() const { return white_; }
 
-private:
+  private:
     struct Vertex {
         float x, y, u, v;
         uint8_t rgba[4];

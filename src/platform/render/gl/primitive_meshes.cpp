@@ -17,7 +17,8 @@ void addQuad(MeshData& m, Vec3 centre, Vec3 normal, Vec3 right, Vec3 up) {
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (auto& c : corners) {
         Vec3 p = centre + right * c[0] + up * c[1];
-        m.vertices.push_back({p.x, p.y, p.z, normal.x, normal.y, normal.z, (c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f});
+        m.vertices.push_back(
+            {p.x, p.y, p.z, normal.x, normal.y, normal.z, (c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f});
     }
     for (uint16_t i : {0, 2, 1, 0, 3, 2}) m.indices.push_back(uint16_t(base + i));
 }
