@@ -379,6 +379,18 @@ TEST_F(ControllerTest, AWonLevelIgnoresItsPendingDeadline) {
     EXPECT_FALSE(l.panels.lose->activeSelf());
 }
 
+TEST_F(ControllerTest, AWonLevelIgnoresLaterCollisionsAndDeadlyObstacles) {
+    playing("3");
+    Level l = level(1, [](StartPointScript& sp) { sp.life = 1; });
+    run(2);
+    l.stops[0].area->StopDetected();
+    ASSERT_TRUE(l.panels.win->activeSelf());
+    l.sp->collide();
+    l.sp->Lose();
+    EXPECT_FALSE(l.panels.lose->activeSelf());
+    EXPECT_EQ(l.sp->life, 1);
+}
+
 TEST_F(ControllerTest, AFreeMapPaysEveryStopAndMovesTheDeadline) {
     db().GoldRate(2);
     playing("FunMap2");

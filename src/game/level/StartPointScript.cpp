@@ -175,6 +175,7 @@ void StartPointScript::StartEngine() {
 }
 
 void StartPointScript::collide() {
+    if (won_) return;  // a won level stays won, whatever the rolling bus still touches
     // A contact that lasts or repeats within two seconds of a costly one costs nothing more.
     if (lastCollide + 2.0f > now()) return;
     lastCollide = now();
@@ -298,6 +299,7 @@ void StartPointScript::Win() {
 }
 
 void StartPointScript::Lose() {
+    if (won_) return;  // a deadly obstacle touched after the win does not undo it
     reason = LoseReason::Reason::lose;
     showLoss();
 }

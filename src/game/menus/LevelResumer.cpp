@@ -1,6 +1,6 @@
 #include "game/menus/LevelResumer.h"
 
-#include "game/data/Database.h"
+#include "game/menus/PaidLevelAction.h"
 #include "game/level/StartPointScript.h"
 #include "platform/core/register.h"
 
@@ -12,17 +12,6 @@ ENGINE_REGISTER(LevelResumer, "LevelResumer", "") {
     t.method("Click", &LevelResumer::Click);
 }
 
-void LevelResumer::Click() {
-    Database& db = Database::Instance();
-    if (db.Pearl() < Pearl) {
-        if (auto* popup = nomoney.get()) popup->setActive(true);
-        return;
-    }
-    // No running level, nothing to resume: the pearls stay with the player.
-    auto* controller = StartPointScript::activeScript.get();
-    if (!controller) return;
-    db.Pearl(db.Pearl() - Pearl);
-    controller->ResetGame();
-}
+void LevelResumer::Click() { PayPearlsForLevel(Pearl, nomoney.get(), &StartPointScript::ResetGame); }
 
 }  // namespace game

@@ -109,10 +109,9 @@ void Renderer::drawWorld(int width, int height, int quality) {
     int sh = std::max(1, int(std::lround(float(height) * scale)));
     if (offscreenPass && (!target_ || target_->width() != sw || target_->height() != sh)) {
         target_ = std::make_unique<gl::RenderTarget>(sw, sh);
-        if (!target_->complete()) {
-            target_.reset();
-        }
+        if (!target_->complete()) target_.reset();
     }
+    // Without a render target the world is drawn straight to the window, plainly.
     if (offscreenPass && !target_) offscreenPass = false;
     if (!offscreenPass) {
         sw = width;
@@ -167,7 +166,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
         post.smoothEdges = quality >= 3;
         if (quality >= 5)
             if (auto* dirt = cam->gameObject().getComponent<LensDirt>(); dirt && dirt->enabled())
-                post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.6f;
+                post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.35f;
         post_->present(*target_, width, height, post);
         stats_.drawCalls++;
     }
@@ -196,7 +195,6 @@ ImageData Renderer::readPixels() const {
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
     // OpenGL's rows run bottom to top.
     size_t row = size_t(img.width) * 4;
-    std::vector<uint8_t> tmp(row);
     for (int y = 0; y < img.height / 2; ++y) {
         uint8_t* a = &img.rgba[size_t(y) * row];
         uint8_t* b = &img.rgba[size_t(img.height - 1 - y) * row];
