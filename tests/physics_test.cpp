@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_path.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -875,7 +877,7 @@ TEST(PhysicsLifecycle, SceneDataBuildsWorkingBodies) {
     ASSERT_TRUE(TypeRegistry::instance().find("BoxCollider")->field("isTrigger"));
 
     Lab lab;
-    std::string path = testing::TempDir() + "physics_test_scene.json";
+    std::string path = testing_support::uniqueTempPath("physics_test_scene", ".json");
     std::ofstream(path) << R"({ "objects": [
       { "name": "Wall", "position": [6, 0, 0],
         "components": [ { "type": "BoxCollider", "size": [1, 2, 10] } ] },

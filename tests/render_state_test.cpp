@@ -2,6 +2,9 @@
 // quality level.
 #include <gtest/gtest.h>
 
+#include "temp_path.h"
+#include <cstdio>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -33,9 +36,10 @@ std::unique_ptr<Engine> makeEngine() {
 }
 
 std::string loadScene(Engine& e, const std::string& json) {
-    std::string path = testing::TempDir() + "render_state_test_scene.json";
+    std::string path = testing_support::uniqueTempPath("render_state_test_scene", ".json");
     std::ofstream(path) << json;
     auto result = e.loader().loadSceneFile(path, "RenderTest");
+    std::remove(path.c_str());
     if (!result.scene) return result.error;
     e.activateScene(std::move(result.scene));
     return "";

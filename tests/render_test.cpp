@@ -2,6 +2,8 @@
 // and the pieces under it that need no context: built-in meshes, made-in-code textures, PNG files.
 #include <gtest/gtest.h>
 
+#include "temp_path.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -188,7 +190,7 @@ TEST(RenderPng, WrittenFileReadsBackTheSamePixels) {
     img.height = 2;
     img.rgba = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,
                 10,  20, 30, 255, 40, 50,  60, 255, 70, 80, 90,  255};
-    std::string file = ::testing::TempDir() + "/render_png_test.png";
+    std::string file = testing_support::uniqueTempPath("render_png_test", ".png");
     std::string why;
     ASSERT_TRUE(engine::writePng(file, img, &why)) << why;
     ImageData back = engine::readImageFile(file, &why);
@@ -201,7 +203,7 @@ TEST(RenderPng, WrittenFileReadsBackTheSamePixels) {
 
 TEST(RenderPng, EmptyImageOrBadPathFails) {
     std::string why;
-    EXPECT_FALSE(engine::writePng(::testing::TempDir() + "/empty.png", ImageData{}, &why));
+    EXPECT_FALSE(engine::writePng(testing_support::uniqueTempPath("empty", ".png"), ImageData{}, &why));
     EXPECT_FALSE(why.empty());
     ImageData one;
     one.width = one.height = 1;

@@ -1,6 +1,9 @@
 // Interface state: clamped values, rect layout, hit testing and the pointer path through UiSystem.
 #include <gtest/gtest.h>
 
+#include "temp_path.h"
+#include <cstdio>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -49,9 +52,10 @@ std::unique_ptr<Engine> makeEngine() {
 
 // Loads scene JSON through the real loader and makes it active; returns the loader's error, if any.
 std::string loadScene(Engine& e, const std::string& json) {
-    std::string path = testing::TempDir() + "ui_test_scene.json";
+    std::string path = testing_support::uniqueTempPath("ui_test_scene", ".json");
     std::ofstream(path) << json;
     auto result = e.loader().loadSceneFile(path, "UiTest");
+    std::remove(path.c_str());
     if (!result.scene) return result.error;
     e.activateScene(std::move(result.scene));
     return "";
