@@ -4,12 +4,24 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/render/camera.h"
+#include "platform/render/lens_dirt.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/quality.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
 namespace app {
@@ -77,7 +89,81 @@ void applyQuality(engine::Renderer& r, int quality) {
     r.setQualityOverride(quality);
 }
 
+engine::GameObject* benchMesh(engine::Engine& e, const char* shape, engine::Vec3 pos, engine::Vec3 size,
+                              engine::Color color, const char* texture = "") {
+    engine::GameObject* g = e.createObject(shape);
+    g->transform().setPosition(pos);
+    auto* f = g->addComponent<engine::MeshFilter>();
+    f->mesh = shape;
+    f->size = size;
+    g->addComponent<engine::MeshRenderer>()->setMaterial({shape, color, texture});
+    return g;
+}
+
+engine::GameObject* benchElement(engine::Engine& e, engine::GameObject* parent, float x, float y, float w,
+                                 float h) {
+    engine::GameObject* g = e.createObject("Element", parent);
+    auto* rt = g->addComponent<engine::RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {0, 0};
+    rt->offsetMin = {x, y};
+    rt->offsetMax = {x + w, y + h};
+    return g;
+}
+
 }  // namespace
+
+void buildBenchScene(engine::Engine& e, int buildings) {
+    using engine::Color;
+    engine::GameObject* cam = e.createObject("Camera");
+    cam->transform().setPosition({0, 8, -22});
+    cam->transform().setEulerAngles({18, 0, 0});
+    cam->addComponent<engine::Camera>();
+    cam->addComponent<engine::LensDirt>();
+    engine::GameObject* sun = e.createObject("Sun");
+    sun->transform().setEulerAngles({50, -30, 0});
+    sun->addComponent<engine::Light>();
+
+    benchMesh(e, "plane", {0, 0, 0}, {200, 1, 200}, {0.3f, 0.55f, 0.25f, 1}, "grass");
+    benchMesh(e, "plane", {0, 0.01f, 0}, {8, 1, 200}, {0.35f, 0.35f, 0.37f, 1}, "road");
+    // Two rows of 10 buildings a side, row after row down the road.
+    for (int i = 0; i < buildings; ++i) {
+        int col = i % 20, row = i / 20;
+        float x = float(col - 10) * 5.0f;
+        if (std::abs(x) < 6) x += x < 0 ? -6.0f : 6.0f;
+        Color c{0.3f + 0.05f * float(i % 7), 0.3f + 0.07f * float(i % 5), 0.35f + 0.04f * float(i % 9), 1};
+        float h = 4.0f + 2.0f * float(i % 3);
+        benchMesh(e, i % 10 == 9 ? "cylinder" : "box", {x, h * 0.5f, float(row) * 8.0f}, {3, h, 3}, c,
+                  i % 4 == 0 ? "brick" : "");
+    }
+    benchMesh(e, "box", {0, 1.6f, -4}, {2.5f, 2.8f, 10}, Color::white(), "livery_stripes");
+    for (int w = 0; w < 4; ++w) {
+        engine::GameObject* wheel =
+            benchMesh(e, "cylinder", {w < 2 ? -1.3f : 1.3f, 0.5f, w % 2 ? -7.5f : -0.5f}, {1, 0.4f, 1},
+                      {0.1f, 0.1f, 0.1f, 1});
+        wheel->transform().setEulerAngles({0, 0, 90});
+    }
+
+    engine::GameObject* canvas = e.createObject("Canvas");
+    canvas->addComponent<engine::Canvas>();
+    benchElement(e, canvas, 20, 20, 300, 80)->addComponent<engine::Image>()->color = {0, 0, 0, 0.5f};
+    auto* gold = benchElement(e, canvas, 30, 20, 290, 80)->addComponent<engine::Text>();
+    gold->text = "Altın: 2000";
+    gold->fontSize = 28;
+    gold->color = {1, 0.85f, 0.2f, 1};
+    engine::GameObject* button = benchElement(e, canvas, 1000, 600, 240, 90);
+    button->addComponent<engine::Image>()->color = {0.2f, 0.6f, 0.3f, 1};
+    button->addComponent<engine::Button>();
+    auto* label = benchElement(e, button, 0, 0, 240, 90)->addComponent<engine::Text>();
+    label->text = "DURAK";
+    label->fontSize = 40;
+    label->color = Color::white();
+    label->alignment = engine::Text::Centre;
+    benchElement(e, canvas, 440, 660, 400, 24)->addComponent<engine::Slider>()->setValueWithoutNotify(0.6f);
+    auto* bar = benchElement(e, canvas, 440, 30, 400, 20)->addComponent<engine::Image>();
+    bar->color = {0.9f, 0.2f, 0.2f, 1};
+    bar->setFillAmount(0.7f);
+}
 
 int runWindowed(Session& session, const RenderOptions& options) {
     engine::Engine& e = session.engine();

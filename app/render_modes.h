@@ -28,4 +28,9 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
 // "fps F" with one decimal.
 int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options);
 
+// A stand-in town for measuring the renderer, built in code into the active scene: a camera over a
+// road through grass, `buildings` boxes and cylinders (a quarter of them brick), a striped bus, and an
+// interface of a panel, texts, a button, a slider and a bar. Pass it as RenderOptions::prepare.
+void buildBenchScene(engine::Engine& engine, int buildings = 300);
+
 }  // namespace app

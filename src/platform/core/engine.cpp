@@ -45,6 +45,7 @@ Engine::~Engine() {
     for (Scene* s : {active_.get(), persistent_.get()}) {
         std::vector<GameObject*> roots;
         for (auto& r : s->roots()) roots.push_back(r.get());
+        for (GameObject* r : roots) markDestroyPending(*r);
         for (GameObject* r : roots) tearDown(*r);
     }
     tasks_.clear();
@@ -190,13 +191,14 @@ GameObject* Engine::instantiate(const std::string& prefabName, GameObject* paren
     return adopt(std::move(obj), parent);
 }
 
+void Engine::markDestroyPending(GameObject& g) {
+    g.destroyPending_ = true;
+    for (auto& ch : g.children()) markDestroyPending(*ch);
+}
+
 void Engine::destroy(GameObject* obj) {
     if (!obj || obj->destroyPending_) return;
-    std::function<void(GameObject&)> mark = [&](GameObject& g) {
-        g.destroyPending_ = true;
-        for (auto& ch : g.children_) mark(*ch);
-    };
-    mark(*obj);
+    markDestroyPending(*obj);
     destroyObjects_.push_back(obj);
 }
 
@@ -396,6 +398,8 @@ void Engine::switchTo(std::unique_ptr<Scene> scene) {
     // The old scene ends with its hooks; persistent objects stay.
     std::vector<GameObject*> roots;
     for (auto& r : active_->roots()) roots.push_back(r.get());
+    // Marked first, so that contacts reported while the scene ends no longer reach its behaviours.
+    for (GameObject* r : roots) markDestroyPending(*r);
     for (GameObject* r : roots) tearDown(*r);
     std::erase_if(destroyObjects_, [&](GameObject* g) { return g->scene_ == active_.get(); });
     std::erase_if(destroyComponents_, [&](Component* c) { return c->gameObject().scene_ == active_.get(); });

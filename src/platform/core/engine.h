@@ -191,6 +191,7 @@ private:
     void destroyNow(GameObject& obj);
     void destroyNow(Component& c);
     void tearDown(GameObject& obj);
+    static void markDestroyPending(GameObject& g);
     void addLive(Component& c);
     void removeLive(Component& c);
     void switchTo(std::unique_ptr<Scene> scene);

@@ -223,6 +223,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
         transform_.setPosition(wp);
         transform_.setRotation(wr);
     }
+    transform_.touched();  // the world pose changed with the parent, kept or not
     bool nowActive = activeInHierarchy();
     if (awake_ && wasActive != nowActive)
         if (Engine* e = engine()) e->propagateActive(*this, nowActive);

@@ -50,6 +50,7 @@ public:
     uint64_t version() const;
 
 private:
+    friend class GameObject;
     GameObject& owner_;
     Vec3 localPos_{};
     Quat localRot_{};
