@@ -26,15 +26,20 @@ bool shown(const engine::Ref<engine::GameObject>& r) {
 }
 }  // namespace
 
-LevelRunResult runLevel(Session& session, const std::string& level, bool autopilot, double maxSeconds,
-                        float frameTime) {
-    LevelRunResult r;
+bool openLevel(Session& session, const std::string& level) {
     engine::Engine& e = session.engine();
     session.prefs().setString("LoadingLevel", level);
     game::Database::Instance();  // first-run defaults before the level reads the player's state
     e.loadScene(kLevelScene);
     e.frame(0);
-    if (e.activeScene().name() != kLevelScene) {
+    return e.activeScene().name() == kLevelScene;
+}
+
+LevelRunResult runLevel(Session& session, const std::string& level, bool autopilot, double maxSeconds,
+                        float frameTime) {
+    LevelRunResult r;
+    engine::Engine& e = session.engine();
+    if (!openLevel(session, level)) {
         r.error = "the level scene could not be loaded (see the log)";
         return r;
     }

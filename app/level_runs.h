@@ -18,6 +18,9 @@ struct LevelRunResult {
     std::string error;     // the level could not be started
 };
 
+// Stores the level as the one being played and opens the level scene now; false when it cannot load.
+bool openLevel(Session& session, const std::string& level);
+
 // Stores the level as the one being played, opens the level scene and runs it for up to maxSeconds of
 // game time (negative: until it is won or lost), driven by the autopilot when asked.
 LevelRunResult runLevel(Session& session, const std::string& level, bool autopilot, double maxSeconds,

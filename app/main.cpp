@@ -43,6 +43,18 @@ int dumpPrefs(app::SessionOptions options) {
     return 0;
 }
 
+// Opens a level for a run with a picture; the autopilot, when asked, lives in pilot for the run.
+std::function<void(engine::Engine&)> levelOpener(app::Session& session, const std::string& level, bool autopilot,
+                                                 std::unique_ptr<game::Autopilot>& pilot) {
+    return [&session, level, autopilot, &pilot](engine::Engine& e) {
+        if (!app::openLevel(session, level)) return;
+        if (autopilot) {
+            pilot = std::make_unique<game::Autopilot>(e);
+            pilot->install();
+        }
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,24 +111,12 @@ int main(int argc, char** argv) {
         // With a level the picture shows it being driven by the autopilot; otherwise the game starts
         // from its first scene.
         std::unique_ptr<game::Autopilot> pilot;
-        if (!level.empty()) {
-            ro.prepare = [&](engine::Engine& e) {
-                session->prefs().setString("LoadingLevel", level);
-                e.loadScene("1-ASIL BOLUM");
-                e.frame(0);
-                pilot = std::make_unique<game::Autopilot>(e);
-                pilot->install();
-            };
-        }
+        if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot);
         if (renderBench) return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
         return app::runScreenshot(*session, screenshot, seconds < 0 ? 4.0 : seconds, ro);
     }
 
-    if (!level.empty()) {
-        if (game::GameConfigs::GetLevelID(level) < 0) {
-            std::fprintf(stderr, "stopline: unknown level '%s' (missions 1..70, FunMap1..FunMap20)\n", level.c_str());
-            return 2;
-        }
+    if (!level.empty() && headless) {
         auto session = app::Session::open(options);
         if (!session) return 1;
         session->announceScenes();
@@ -135,6 +135,10 @@ int main(int argc, char** argv) {
         if (!session) return 1;
         app::RenderOptions ro;
         ro.quality = quality;
+        // With --level the window opens on that level (until the level menu exists, the way to play
+        // one), driven by the player or, when asked, the autopilot.
+        std::unique_ptr<game::Autopilot> pilot;
+        if (!level.empty()) ro.prepare = levelOpener(*session, level, autopilot, pilot);
         return app::runWindowed(*session, ro);
     }
     auto session = app::Session::open(options);
