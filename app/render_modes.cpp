@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/audio/sdl_audio.h"
+#include "platform/input/driving_controls.h"
 #include "platform/render/camera.h"
 #include "platform/render/lens_dirt.h"
 #include "platform/render/light.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace app {
 
@@ -111,6 +114,30 @@ engine::GameObject* benchElement(engine::Engine& e, engine::GameObject* parent, 
     return g;
 }
 
+// Keeps the on-screen driving controls the size of the window and shows them only while a level is
+// played, that is while the scene has a bus. Registered between the window's events and the controls,
+// so that the controls work with this frame's size and state.
+class DrivingControlsFollower : public engine::EngineSystem {
+  public:
+    DrivingControlsFollower(engine::Engine& e, engine::Window& window, engine::DrivingControls& controls)
+        : engine_(e), window_(window), controls_(controls) {
+        engine_.addSystem(this);
+    }
+    ~DrivingControlsFollower() override { engine_.removeSystem(this); }
+    DrivingControlsFollower(const DrivingControlsFollower&) = delete;
+    DrivingControlsFollower& operator=(const DrivingControlsFollower&) = delete;
+
+    void onFrameStart() override {
+        controls_.setScreenSize({float(window_.width()), float(window_.height())});
+        controls_.setEnabled(engine_.findObjectOfType<engine::VehicleController>() != nullptr);
+    }
+
+  private:
+    engine::Engine& engine_;
+    engine::Window& window_;
+    engine::DrivingControls& controls_;
+};
+
 }  // namespace
 
 void buildBenchScene(engine::Engine& e, int buildings) {
@@ -174,6 +201,12 @@ int runWindowed(Session& session, const RenderOptions& options) {
     wo.vsync = true;
     Stage st;
     if (!openStage(st, e, wo, "window")) return 1;
+    engine::Vec2 size{float(st.window->width()), float(st.window->height())};
+    engine::DrivingControls controls(e, size);
+    DrivingControlsFollower follower(e, *st.window, controls);
+    e.addSystem(&controls);
+    // Destroyed with this run, before the session's engine.
+    std::unique_ptr<engine::AudioBackend> audio = engine::makeAudioBackend(e);
     applyQuality(*st.renderer, options.quality);
     startScene(e, options);
     st.window->swap();

@@ -11,6 +11,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
+#include "platform/core/register.h"
 #include "platform/input/input.h"
 
 namespace {
@@ -206,6 +207,59 @@ TEST(AudioSourceState, BackendHearsVolumeChangesAndTheEndOfADestroyedSource) {
     rig.engine->destroy(&s->gameObject());
     rig.engine->frame(kFrame);
     EXPECT_EQ(rig.ops(), (std::vector<std::string>{"play", "volume", "stop"}));
+}
+
+TEST(AudioSourceState, BackendHearsEachPitchChangeOnceAndAPitchOtherThanOneBeforePlay) {
+    Rig rig(true);
+    AudioSource* s = rig.source("engine", true);
+    s->setPitch(1.5f);
+    s->setPitch(1.5f);
+    ASSERT_EQ(rig.backend.calls.size(), 1u);
+    EXPECT_EQ(rig.backend.calls[0], (NullAudioBackend::Call{"pitch", s, "engine", 1.0f, 1.5f}));
+    EXPECT_EQ(s->pitch, 1.5f);
+
+    // A backend may have forgotten the pitch since (the source was disabled): play hands it over first.
+    s->play();
+    ASSERT_EQ(rig.backend.calls.size(), 3u);
+    EXPECT_EQ(rig.backend.calls[1], (NullAudioBackend::Call{"pitch", s, "engine", 1.0f, 1.5f}));
+    EXPECT_EQ(rig.backend.calls[2], (NullAudioBackend::Call{"play", s, "engine", 1.0f, 1.5f}));
+
+    // The field set directly follows within a frame, as the volume does.
+    s->pitch = 1.25f;
+    rig.engine->frame(kFrame);
+    rig.engine->frame(kFrame);
+    s->setPitch(1.0f);
+    EXPECT_EQ(rig.ops(), (std::vector<std::string>{"pitch", "pitch", "play", "pitch", "pitch"}));
+    EXPECT_EQ(rig.backend.calls[3].pitch, 1.25f);
+    EXPECT_EQ(rig.backend.calls[4].pitch, 1.0f);
+
+    // At pitch 1 a fresh play needs no word about it.
+    s->stop();
+    rig.backend.calls.clear();
+    s->play();
+    EXPECT_EQ(rig.ops(), (std::vector<std::string>{"play"}));
+}
+
+TEST(AudioSourceState, PitchIsKeptWithoutABackendAndLoadsFromSceneData) {
+    Rig rig(false);
+    AudioSource* s = rig.source("engine", true);
+    s->setPitch(1.8f);
+    s->play();
+    rig.engine->frame(kFrame);
+    EXPECT_EQ(s->pitch, 1.8f);
+    EXPECT_TRUE(s->isPlaying());
+
+    struct NoReferences : engine::LoadContext {
+        GameObject* findObject(const std::string&) override { return nullptr; }
+        void defer(std::function<std::string()>) override {}
+    } ctx;
+    const engine::FieldInfo* field = AudioSource::staticType().field("pitch");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->typeName, "float");
+    AudioSource loaded;
+    ASSERT_EQ(field->set(loaded, engine::Json(1.25), ctx), "");
+    EXPECT_EQ(loaded.pitch, 1.25f);
+    EXPECT_EQ(loaded.volume, 1.0f);
 }
 
 TEST(AudioSourceState, SceneEventsDriveTheHandlerMethods) {

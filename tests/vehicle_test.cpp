@@ -1,5 +1,5 @@
 // The bus's vehicle controller on the real physics: drive, gearbox, brakes and reverse, steering about
-// the rear axle, the input paths, collisions, the follow camera and the garage's stats.
+// the rear axle, the input paths, collisions, the engine's hum, the follow camera and the garage's stats.
 #include "platform/vehicle/vehicle_controller.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/register.h"
 #include "platform/input/input.h"
@@ -731,6 +733,61 @@ TEST(VehicleFollowCamera, SmoothsWithUnscaledTimeSoItSettlesWhilePaused) {
     EXPECT_LT(d.length(), 1e-3f);
     rig.eng.runFor(5, 0.1f);
     rig.expectBehind(0.01f);
+}
+
+// ---------------------------------------------------------------- engine sound
+
+TEST(VehicleEngineSound, TheHumRisesWithSpeedWhileTheEngineRunsAndStopsWithIt) {
+    engine::NullAudioBackend backend;  // outlives the rig's engine
+    Rig rig(slowBus);
+    rig.eng.addSystem(&backend);
+    auto* horn = rig.bus->addComponent<engine::AudioSource>();
+    horn->clip = "horn";
+    auto* hum = rig.bus->addComponent<engine::AudioSource>();
+    hum->clip = "engine";
+    hum->loop = true;
+    rig.vc->KillEngine();
+    EXPECT_TRUE(backend.calls.empty()) << "a hum that is not playing has nothing to stop";
+
+    rig.vc->StartEngine();
+    ASSERT_TRUE(hum->isPlaying());
+    rig.vc->StartEngine();
+    EXPECT_EQ(backend.calls.size(), 1u) << "an engine already humming is not started over";
+
+    rig.input().setKey(Key::W, true);
+    std::vector<float> pitches, expected;
+    for (int f = 0; f < 60 * 30; ++f) {
+        rig.eng.frame(kDt);
+        pitches.push_back(hum->pitch);
+        expected.push_back(1.0f + std::fabs(rig.vc->speedKmh()) / rig.vc->maxSpeed);
+    }
+    for (size_t i = 0; i < pitches.size(); i += 60) EXPECT_FLOAT_EQ(pitches[i], expected[i]) << "frame " << i;
+    for (size_t i = 1; i < pitches.size(); ++i) ASSERT_GE(pitches[i], pitches[i - 1]) << "frame " << i;
+    EXPECT_LT(pitches[0], 1.05f);
+    EXPECT_GT(pitches.back(), 1.95f) << "near top speed the hum is near twice idle";
+    EXPECT_LE(pitches.back(), 2.0f);
+
+    // The backend heard the rise, and only for the engine's source.
+    float lastHeard = 0;
+    int heard = 0;
+    for (const auto& c : backend.calls) {
+        if (c.op != "pitch") continue;
+        EXPECT_EQ(c.source, hum);
+        EXPECT_GE(c.pitch, lastHeard);
+        lastHeard = c.pitch;
+        ++heard;
+    }
+    EXPECT_GT(heard, 100);
+    EXPECT_EQ(lastHeard, hum->pitch);
+
+    rig.vc->KillEngine();
+    EXPECT_FALSE(hum->isPlaying());
+    EXPECT_EQ(backend.calls.back().op, "stop");
+    EXPECT_EQ(backend.calls.back().source, hum);
+    size_t callsAtStop = backend.calls.size();
+    rig.run(1.0f);
+    EXPECT_EQ(backend.calls.size(), callsAtStop) << "a dead engine's hum no longer follows the speed";
+    EXPECT_FALSE(horn->isPlaying());
 }
 
 // ---------------------------------------------------------------- stats and registration

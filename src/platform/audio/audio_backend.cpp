@@ -5,11 +5,15 @@
 namespace engine {
 
 void NullAudioBackend::record(const char* op, AudioSource& s) {
-    calls.push_back({op, &s, s.clip, s.volume});
+    calls.push_back({op, &s, s.clip, s.volume, s.pitch});
 }
 
 void NullAudioBackend::setVolume(AudioSource& s, float volume) {
-    calls.push_back({"volume", &s, s.clip, volume});
+    calls.push_back({"volume", &s, s.clip, volume, s.pitch});
+}
+
+void NullAudioBackend::setPitch(AudioSource& s, float factor) {
+    calls.push_back({"pitch", &s, s.clip, s.volume, factor});
 }
 
 float NullAudioBackend::clipLength(const std::string& clip) {

@@ -2,7 +2,7 @@
 // Where sound goes. AudioSource keeps the playing state and tells the backend (the first AudioBackend
 // among the engine's systems) what changed; without one, sources keep their state and nothing sounds.
 // A backend reads the source's clip, loop and volume when told to play, and the global listener volume
-// (AudioListener::volume()) whenever it likes.
+// (AudioListener::volume()) whenever it likes. A pitch other than 1 is handed over before play.
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +20,9 @@ public:
     virtual void resume(AudioSource& source) = 0;
     virtual void stop(AudioSource& source) = 0;
     virtual void setVolume(AudioSource& source, float volume) = 0;
+    // Playback-rate factor, also for the source's next play. A backend that cannot change pitch
+    // plays every clip as it is.
+    virtual void setPitch(AudioSource& /*source*/, float /*factor*/) {}
     // Seconds, or -1 when the clip's length is unknown (a clip it does not have).
     virtual float clipLength(const std::string& clip) = 0;
 };
@@ -29,10 +32,11 @@ public:
 class NullAudioBackend : public AudioBackend {
 public:
     struct Call {
-        std::string op;  // "play", "pause", "resume", "stop", "volume"
+        std::string op;  // "play", "pause", "resume", "stop", "volume", "pitch"
         const AudioSource* source;
         std::string clip;
         float volume;
+        float pitch = 1;
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
@@ -43,6 +47,7 @@ public:
     void resume(AudioSource& s) override { record("resume", s); }
     void stop(AudioSource& s) override { record("stop", s); }
     void setVolume(AudioSource& s, float volume) override;
+    void setPitch(AudioSource& s, float factor) override;
     float clipLength(const std::string& clip) override;
 
 private:

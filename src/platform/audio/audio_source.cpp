@@ -12,6 +12,7 @@ namespace engine {
 ENGINE_REGISTER(AudioSource, "AudioSource", "") {
     t.field("clip", &AudioSource::clip);
     t.field("volume", &AudioSource::volume);
+    t.field("pitch", &AudioSource::pitch);
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::playOnAwake);
     t.method("Play", &AudioSource::play);
@@ -39,6 +40,10 @@ void AudioSource::play() {
     length_ = b ? b->clipLength(clip) : -1.0f;
     sentVolume_ = volume;
     startFrame_ = engine().time().frameCount();
+    // Told before play: a backend forgets a source's pitch when the source is disabled, and takes 1
+    // for a source it has not heard of.
+    if (b && (pitch != 1.0f || sentPitch_ != pitch)) b->setPitch(*this, pitch);
+    sentPitch_ = pitch;
     if (b) b->play(*this);
 }
 
@@ -57,6 +62,13 @@ void AudioSource::unPause() {
 void AudioSource::stop() {
     if (state_ == State::Stopped) return;
     halt();
+}
+
+void AudioSource::setPitch(float factor) {
+    if (factor == pitch) return;
+    pitch = factor;
+    sentPitch_ = factor;
+    if (AudioBackend* b = backend()) b->setPitch(*this, factor);
 }
 
 void AudioSource::halt() {
@@ -80,6 +92,10 @@ void AudioSource::onUpdate() {
     if (volume != sentVolume_) {
         sentVolume_ = volume;
         if (AudioBackend* b = backend()) b->setVolume(*this, volume);
+    }
+    if (pitch != sentPitch_) {
+        sentPitch_ = pitch;
+        if (AudioBackend* b = backend()) b->setPitch(*this, pitch);
     }
     if (engine().time().frameCount() == startFrame_) return;
     time_ += engine().time().unscaledDeltaTime();

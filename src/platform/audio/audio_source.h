@@ -4,7 +4,8 @@
 //   - time counts unscaled seconds while playing (sound does not slow down with the time scale);
 //   - a clip whose length the backend knows stops at its end, or wraps when looping;
 //   - a clip of unknown length (no backend, or one without that clip) plays until stopped.
-// The clip, loop and volume are handed to the backend on play(); volume changes follow each frame.
+// The clip, loop and volume are handed to the backend on play(); volume and pitch changes follow each
+// frame, and setPitch() passes a new pitch on at once.
 // Disabling the source (or its object) stops it; playOnAwake plays it on its first enable only.
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ class AudioSource : public Component {
 public:
     std::string clip;
     float volume = 1.0f;
+    float pitch = 1.0f;  // playback-rate factor
     bool loop = false;
     bool playOnAwake = false;
 
@@ -30,6 +32,7 @@ public:
     void pause();    // only while playing
     void unPause();  // only while paused
     void stop();
+    void setPitch(float factor);
 
     bool isPlaying() const { return state_ == State::Playing; }
     bool isPaused() const { return state_ == State::Paused; }
@@ -50,6 +53,7 @@ private:
     float time_ = 0.0f;
     float length_ = -1.0f;
     float sentVolume_ = 1.0f;
+    float sentPitch_ = 1.0f;
     uint64_t startFrame_ = 0;  // the frame that play() was called in does not count towards time
     bool awoke_ = false;
 };

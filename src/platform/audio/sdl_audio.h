@@ -40,7 +40,7 @@ public:
 
     // Playback-rate factor of an "engine" source (1 idle .. 2 flat out), chosen among the pitched
     // variants engine_0..engine_4. Other clips keep their pitch. Kept for the source's next play too.
-    void setPitch(AudioSource& source, float factor);
+    void setPitch(AudioSource& source, float factor) override;
     float pitch(const AudioSource& source) const;
 
     // What the mixer is doing for a source, for tests and diagnostics. Channel -1: none.

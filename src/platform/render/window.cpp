@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/input/sdl_input.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine {
@@ -16,41 +17,6 @@ namespace {
 
 SDL_Window* sdl(void* w) {
     return static_cast<SDL_Window*>(w);
-}
-
-struct KeyBinding {
-    SDL_Scancode scancode;
-    Key key;
-};
-
-constexpr KeyBinding kKeys[] = {
-    {SDL_SCANCODE_UP, Key::Up},
-    {SDL_SCANCODE_DOWN, Key::Down},
-    {SDL_SCANCODE_LEFT, Key::Left},
-    {SDL_SCANCODE_RIGHT, Key::Right},
-    {SDL_SCANCODE_W, Key::W},
-    {SDL_SCANCODE_A, Key::A},
-    {SDL_SCANCODE_S, Key::S},
-    {SDL_SCANCODE_D, Key::D},
-    {SDL_SCANCODE_SPACE, Key::Space},
-    {SDL_SCANCODE_H, Key::H},
-    {SDL_SCANCODE_ESCAPE, Key::Escape},
-    {SDL_SCANCODE_RETURN, Key::Return},
-    {SDL_SCANCODE_KP_ENTER, Key::Return},
-    {SDL_SCANCODE_F11, Key::F11},
-    {SDL_SCANCODE_C, Key::C},
-    {SDL_SCANCODE_R, Key::R},
-    {SDL_SCANCODE_P, Key::P},
-    {SDL_SCANCODE_M, Key::M},
-};
-
-bool mapKey(SDL_Scancode sc, Key& out) {
-    for (const KeyBinding& k : kKeys)
-        if (k.scancode == sc) {
-            out = k.key;
-            return true;
-        }
-    return false;
 }
 
 }  // namespace
@@ -74,6 +40,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("cannot start the video system: ") + SDL_GetError());
     w->videoStarted_ = true;
+    w->input_ = std::make_unique<SdlInputBackend>();
     const char* driver = SDL_GetCurrentVideoDriver();
     w->driver_ = driver ? driver : "";
     w->offscreen_ = w->driver_ == "offscreen" || w->driver_ == "dummy";
@@ -115,10 +82,14 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     w->fullscreen_ = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     w->setVsync(options.vsync);
     w->refreshSize();
+    // Screenshots, benchmarks and tests have no player holding a controller.
+    if (!w->offscreen_) w->input_->openDevices();
     return w;
 }
 
 Window::~Window() {
+    // Controllers and sensors close before the video system they were started beside.
+    input_.reset();
     if (frameFence_) glDeleteSync(static_cast<GLsync>(frameFence_));
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(sdl(window_));
@@ -169,71 +140,32 @@ void Window::swap() {
     }
 }
 
-void Window::pumpEvents(Input* input) {
-    int winW = 0, winH = 0;
-    SDL_GetWindowSize(sdl(window_), &winW, &winH);
-    // Pointer positions come in window units; the interface works in drawable pixels.
-    float sx = winW > 0 ? float(width_) / float(winW) : 1.0f;
-    float sy = winH > 0 ? float(height_) / float(winH) : 1.0f;
-    mouseDx_ = mouseDy_ = 0;
-
+void Window::pumpEvents(Engine* engine) {
+    // Mouse events come in window units, the pointer is in drawable pixels: the backend needs both.
+    auto tellInput = [&] {
+        int winW = 0, winH = 0;
+        SDL_GetWindowSize(sdl(window_), &winW, &winH);
+        input_->setScreenSize(width_, height_, winW, winH);
+    };
+    if (engine) {
+        tellInput();
+        input_->beginFrame(*engine);
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                closeRequested_ = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    refreshSize();
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                Key k;
-                if (input && !e.key.repeat && mapKey(e.key.keysym.scancode, k))
-                    input->setKey(k, e.type == SDL_KEYDOWN);
-                break;
+        if (e.type == SDL_QUIT) closeRequested_ = true;
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                refreshSize();
+                if (engine) tellInput();
             }
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (input) input->setPointer({float(e.motion.x) * sx, float(e.motion.y) * sy});
-                mouseDx_ += float(e.motion.xrel);
-                mouseDy_ -= float(e.motion.yrel);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !input)
-                    break;
-                input->setPointer({float(e.button.x) * sx, float(e.button.y) * sy});
-                input->setPointerButton(e.type == SDL_MOUSEBUTTONDOWN);
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERUP:
-            case SDL_FINGERMOTION:
-                // The first finger drives the pointer; touch coordinates are 0..1 of the window.
-                if (!input || e.tfinger.fingerId != 0) break;
-                input->setPointer({e.tfinger.x * float(width_), e.tfinger.y * float(height_)});
-                if (e.type != SDL_FINGERMOTION) input->setPointerButton(e.type == SDL_FINGERDOWN);
-                break;
-            default:
-                break;
         }
+        if (engine) input_->handleEvent(*engine, e);
     }
+    uint64_t before = sizeVersion_;
     refreshSize();
-    if (input) {
-        auto axis = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
-            float v = 0;
-            if (input->getKey(pos1) || input->getKey(pos2)) v += 1;
-            if (input->getKey(neg1) || input->getKey(neg2)) v -= 1;
-            return v;
-        };
-        input->setAxis("Horizontal", axis(Key::Left, Key::A, Key::Right, Key::D));
-        input->setAxis("Vertical", axis(Key::Down, Key::S, Key::Up, Key::W));
-        input->setAxis("Mouse X", mouseDx_ * 0.1f);
-        input->setAxis("Mouse Y", mouseDy_ * 0.1f);
-    }
+    if (engine && sizeVersion_ != before) tellInput();
 }
 
 WindowEvents::WindowEvents(Engine& engine, Window& window) : engine_(engine), window_(window) {
@@ -247,7 +179,7 @@ WindowEvents::~WindowEvents() {
 void WindowEvents::onFrameStart() {
     Input& input = engine_.input();
     // A scripted run owns its input; the window then only reports size changes and closing.
-    window_.pumpEvents(input.hasScript() ? nullptr : &input);
+    window_.pumpEvents(input.hasScript() ? nullptr : &engine_);
     if (input.getKeyDown(Key::F11)) window_.setFullscreen(!window_.fullscreen());
     // Hit testing works in the same pixels as the pointer.
     if (auto* ui = engine_.system<UiSystem>())

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class Input;
+class SdlInputBackend;
 
 struct WindowOptions {
     std::string title = "Stopline";
@@ -42,8 +42,9 @@ class Window {
     void setFullscreen(bool on);
     void swap();
 
-    // Drains SDL's event queue: size changes, closing, and (when `input` is not null) keys, mouse and touch.
-    void pumpEvents(Input* input);
+    // Drains SDL's event queue: size changes and closing, and, when `engine` is not null, every event
+    // through the input backend into the engine's input.
+    void pumpEvents(Engine* engine);
     bool closeRequested() const { return closeRequested_; }
 
   private:
@@ -61,11 +62,12 @@ class Window {
     bool videoStarted_ = false;
     bool forcedDriver_ = false;
     std::string driver_;
-    float mouseDx_ = 0, mouseDy_ = 0;
+    std::unique_ptr<SdlInputBackend> input_;
 };
 
 // Runs the window's events into the engine at the start of every frame (after the input has reset its
-// edges): input, F11 for fullscreen, and a quit request when the window is closed.
+// edges): input, F11 for fullscreen, the interface's screen size, and a quit request when the window
+// is closed.
 class WindowEvents : public EngineSystem {
   public:
     WindowEvents(Engine& engine, Window& window);

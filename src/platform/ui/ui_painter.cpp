@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/input/driving_controls.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/textures.h"
 #include "platform/ui/button.h"
@@ -25,6 +26,100 @@ constexpr Color kHandleColor{0.95f, 0.95f, 0.95f, 1.0f};
 
 gl::ScreenRect toScreen(UiRect r, float scale, Vec2 origin) {
     return {origin.x + r.x * scale, origin.y + r.y * scale, r.w * scale, r.h * scale};
+}
+
+// The driving controls' atlas, in texels: the wheel's ring fills [0,256)², the rounded pad
+// [256,384)x[0,128), the hub [384,512)x[0,128), and [448,512)x[192,256) is solid. Clear texels
+// between them keep filtering at a region's edge from picking up its neighbour.
+constexpr int kAtlasWidth = 512, kAtlasHeight = 256;
+constexpr float kRingCentre = 128, kRingOuter = 124, kRingInner = 100;
+constexpr float kPadLeft = 256, kPadSize = 128, kPadMargin = 4, kPadCorner = 40;
+constexpr float kHubCentreX = 448, kHubCentreY = 64, kHubRadius = 60;
+constexpr float kSolidLeft = 448, kSolidTop = 192;
+constexpr Vec2 kSolidUv{(kSolidLeft + 32) / kAtlasWidth, (kSolidTop + 32) / kAtlasHeight};
+
+constexpr Color kPadColor{0.92f, 0.93f, 0.96f, 0.30f};
+constexpr Color kPadHeldColor{0.08f, 0.08f, 0.10f, 0.55f};
+constexpr Color kGlyphColor{1.0f, 1.0f, 1.0f, 0.85f};
+constexpr Color kWheelColor{0.95f, 0.95f, 0.97f, 0.55f};
+constexpr Color kWheelHeldColor{0.12f, 0.12f, 0.14f, 0.70f};
+
+// How much of a texel lies inside a shape, from its signed distance to the edge (positive inside):
+// one texel of soft edge instead of stairs.
+float coverage(float inside) {
+    return std::clamp(inside + 0.5f, 0.0f, 1.0f);
+}
+
+ImageData makeControlsAtlas() {
+    ImageData img;
+    img.width = kAtlasWidth;
+    img.height = kAtlasHeight;
+    img.rgba.assign(size_t(kAtlasWidth) * size_t(kAtlasHeight) * 4, 255);
+    const float padHalf = kPadSize * 0.5f - kPadMargin;
+    for (int y = 0; y < kAtlasHeight; ++y)
+        for (int x = 0; x < kAtlasWidth; ++x) {
+            float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            float a = 0;
+            if (px < 2 * kRingCentre) {
+                float d = std::hypot(px - kRingCentre, py - kRingCentre);
+                a = std::min(coverage(kRingOuter - d), coverage(d - kRingInner));
+            } else if (px < kPadLeft + kPadSize && py < kPadSize) {
+                // Distance to a rounded rectangle: to the inner rectangle, less the corner radius.
+                float qx = std::fabs(px - (kPadLeft + kPadSize * 0.5f)) - (padHalf - kPadCorner);
+                float qy = std::fabs(py - kPadSize * 0.5f) - (padHalf - kPadCorner);
+                float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                                std::min(std::max(qx, qy), 0.0f) - kPadCorner;
+                a = coverage(-outside);
+            } else if (py < kPadSize) {
+                a = coverage(kHubRadius - std::hypot(px - kHubCentreX, py - kHubCentreY));
+            } else if (px >= kSolidLeft && py >= kSolidTop) {
+                a = 1;
+            }
+            img.rgba[(size_t(y) * size_t(kAtlasWidth) + size_t(x)) * 4 + 3] = uint8_t(std::lround(a * 255));
+        }
+    return img;
+}
+
+Vec2 atlasUv(float x, float y) {
+    return {x / float(kAtlasWidth), y / float(kAtlasHeight)};
+}
+
+// Nine pieces, so that the corners keep their roundness however the pad is stretched.
+void addPad(gl::UiBatch& batch, unsigned atlas, gl::ScreenRect r, Color color) {
+    float k = std::min(r.w, r.h) * 0.25f;
+    const float xs[4] = {r.x, r.x + k, r.x + r.w - k, r.x + r.w};
+    const float ys[4] = {r.y, r.y + k, r.y + r.h - k, r.y + r.h};
+    const float slice = kPadMargin + kPadCorner;
+    const float us[4] = {kPadLeft, kPadLeft + slice, kPadLeft + kPadSize - slice, kPadLeft + kPadSize};
+    const float vs[4] = {0, slice, kPadSize - slice, kPadSize};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            Vec2 uv0 = atlasUv(us[i], vs[j]), uv1 = atlasUv(us[i + 1], vs[j + 1]);
+            batch.add({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, color, atlas, uv0.x, uv0.y, uv1.x,
+                      uv1.y);
+        }
+}
+
+void addSolidQuad(gl::UiBatch& batch, unsigned atlas, const Vec2 (&corners)[4], Color color) {
+    const Vec2 uv[4] = {kSolidUv, kSolidUv, kSolidUv, kSolidUv};
+    batch.addQuad(corners, uv, color, atlas);
+}
+
+// An arrow head pointing along `dir` (a unit vector, screen y down), about 2 × size long, centred.
+void addArrow(gl::UiBatch& batch, unsigned atlas, Vec2 centre, Vec2 dir, float size, Color color) {
+    Vec2 side{-dir.y, dir.x};
+    Vec2 tip = centre + dir * (size * 0.8f);
+    Vec2 back = centre - dir * (size * 0.8f);
+    Vec2 wing = side * (size * 0.9f);
+    addSolidQuad(batch, atlas, {tip, back + wing, back - wing, back - wing}, color);
+}
+
+Vec2 glyphDirection(const std::string& pad) {
+    if (pad == "PedalGas") return {0, -1};
+    if (pad == "PedalBrake") return {0, 1};
+    if (pad == "SteerLeft") return {-1, 0};
+    if (pad == "SteerRight") return {1, 0};
+    return {0, 0};
 }
 
 Color greyed(Color c) {
@@ -157,9 +252,48 @@ void UiPainter::paintElement(const UiElement& e, float scale, Vec2 origin) {
     if (e.text) addText(e, r, scale, greyedOut);
 }
 
+void UiPainter::paintDrivingControls(const DrivingControls& controls, Vec2 screen) {
+    if (!controlsAtlas_) controlsAtlas_ = std::make_unique<gl::Texture>(makeControlsAtlas(), false);
+    unsigned atlas = controlsAtlas_->id();
+    for (const DrivingControls::PadArea& p : controls.pads()) {
+        gl::ScreenRect r{p.x * screen.x, p.y * screen.y, p.w * screen.x, p.h * screen.y};
+        addPad(batch_, atlas, r, p.held ? kPadHeldColor : kPadColor);
+        Vec2 dir = glyphDirection(p.name);
+        if (dir.length() > 0)
+            addArrow(batch_, atlas, {r.x + r.w * 0.5f, r.y + r.h * 0.5f}, dir, std::min(r.w, r.h) * 0.22f,
+                     kGlyphColor);
+    }
+    if (!controls.wheelShown()) return;
+    const DrivingControls::WheelArea& w = controls.wheel();
+    Vec2 c{w.cx * screen.x, w.cy * screen.y};
+    float radius = w.radius * screen.y;
+    if (radius <= 0) return;
+    Color color = controls.wheelHeld() ? kWheelHeldColor : kWheelColor;
+    // The ring's texels run out to its region's edge; the quad is scaled so the ring's outer edge
+    // lands on the wheel's radius.
+    float half = radius * kRingCentre / kRingOuter;
+    Vec2 ringEnd = atlasUv(2 * kRingCentre, 2 * kRingCentre);
+    batch_.add({c.x - half, c.y - half, 2 * half, 2 * half}, color, atlas, 0, 0, ringEnd.x, ringEnd.y);
+    // One spoke, straight up when the wheel is centred, from the hub to the ring: the parts are
+    // translucent, so any overlap would show.
+    const float hubRadius = radius * 0.24f;
+    float a = controls.wheelAngle() * kDegToRad;
+    Vec2 dir{std::sin(a), -std::cos(a)}, side{std::cos(a), std::sin(a)};
+    Vec2 from = c + dir * hubRadius, to = c + dir * (radius * kRingInner / kRingOuter);
+    Vec2 across = side * (radius * 0.07f);
+    addSolidQuad(batch_, atlas, {from - across, from + across, to + across, to - across}, color);
+    float hub = hubRadius * (kPadSize * 0.5f) / kHubRadius;
+    Vec2 hub0 = atlasUv(kHubCentreX - kPadSize * 0.5f, 0);
+    Vec2 hub1 = atlasUv(kHubCentreX + kPadSize * 0.5f, kPadSize);
+    batch_.add({c.x - hub, c.y - hub, 2 * hub, 2 * hub}, color, atlas, hub0.x, hub0.y, hub1.x, hub1.y);
+}
+
 void UiPainter::paint(Engine& engine, int width, int height) {
     Vec2 screen{float(width), float(height)};
     batch_.begin(width, height);
+    // Under the canvases: a menu or panel opened over the road covers the pedals.
+    if (auto* controls = engine.system<DrivingControls>(); controls && controls->enabled())
+        paintDrivingControls(*controls, screen);
     Canvas* canvas = nullptr;
     float scale = 1;
     Vec2 origin;

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the interface over the rendered world: every element of the active canvases in draw-list order,
 // each canvas scaled from its reference resolution to the screen. Images (colour, texture, horizontal
-// fill), raw images, texts, and the looks of buttons, sliders and scrollbars.
+// fill), raw images, texts, and the looks of buttons, sliders and scrollbars. Under the canvases, the
+// on-screen driving controls when a DrivingControls system is registered and enabled.
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 namespace engine {
 
+class DrivingControls;
 class Selectable;
 
 class UiPainter {
@@ -42,6 +44,7 @@ class UiPainter {
     unsigned dataTexture(const std::shared_ptr<ImageData>& data);
     void paintElement(const UiElement& e, float scale, Vec2 origin);
     void addText(const UiElement& e, gl::ScreenRect r, float scale, bool greyed);
+    void paintDrivingControls(const DrivingControls& controls, Vec2 screen);
 
     std::string assetsDir_;
     gl::UiBatch batch_;
@@ -53,6 +56,8 @@ class UiPainter {
         std::unique_ptr<gl::Texture> texture;
     };
     std::map<const ImageData*, DataTexture> data_;
+    // The driving controls' ring, rounded pad and hub in one texture, so that they take one draw call.
+    std::unique_ptr<gl::Texture> controlsAtlas_;
     uint64_t frames_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/register.h"
 #include "platform/input/input.h"
@@ -57,8 +58,22 @@ Vec3 rightOf(Vec3 forward) { return {forward.z, 0.0f, -forward.x}; }
 int MobileInput::mode() { return gMobileInputMode; }
 void MobileInput::setMode(int mode) { gMobileInputMode = mode; }
 
-void VehicleController::StartEngine() { engineRunning = true; }
-void VehicleController::KillEngine() { engineRunning = false; }
+void VehicleController::StartEngine() {
+    engineRunning = true;
+    if (AudioSource* hum = engineSound(); hum && hum->isActiveAndEnabled() && !hum->isPlaying()) hum->play();
+}
+
+void VehicleController::KillEngine() {
+    engineRunning = false;
+    if (AudioSource* hum = engineSound()) hum->stop();
+}
+
+AudioSource* VehicleController::engineSound() const {
+    if (!attached_) return nullptr;
+    for (AudioSource* s : gameObject().getComponents<AudioSource>())
+        if (s->clip == "engine") return s;
+    return nullptr;
+}
 
 Rigidbody* VehicleController::body() const { return gameObject().getComponent<Rigidbody>(); }
 
@@ -69,8 +84,19 @@ float VehicleController::speed() const {
 }
 
 void VehicleController::onCreate() {
+    attached_ = true;
     if (Rigidbody* rb = body()) rb->mass = mass;
     keepUpright();
+}
+
+void VehicleController::onUpdate() {
+    if (!engineRunning) return;
+    AudioSource* hum = engineSound();
+    if (!hum) return;
+    // The engine sounds come in pitches up to twice idle; pushed past maxSpeed (a shove from behind)
+    // the hum stays at the top one.
+    float revs = maxSpeed > 0 ? std::fabs(speedKmh()) / maxSpeed : 0.0f;
+    hum->setPitch(1.0f + std::min(revs, 1.0f));
 }
 
 DriverControls VehicleController::readControls() const {

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class AudioSource;
 class Rigidbody;
 struct Collision;
 
@@ -42,6 +43,8 @@ public:
 // no brake either, so a bus whose control is taken away rolls out under rolling resistance. Without
 // the semi-automatic gearbox the bus stays in first gear, whose top speed is half of maxSpeed.
 // A disabled controller leaves the body to plain physics.
+// The engine's hum is the AudioSource with clip "engine" on the same object: StartEngine plays it,
+// KillEngine stops it, and while the engine runs its pitch rises from 1 at rest to 2 at maxSpeed.
 class VehicleController : public Component {
     ENGINE_COMPONENT(VehicleController)
 public:
@@ -82,16 +85,19 @@ public:
     Rigidbody* body() const;
 
     void onCreate() override;
+    void onUpdate() override;
     void onFixedUpdate() override;
     void onCollisionEnter(const Collision& c) override;
 
 private:
     DriverControls readControls() const;
     void keepUpright();
+    AudioSource* engineSound() const;
     DriverControls controls_{};
     float steer_ = 0;
     int gear_ = 1;
     int collisions_ = 0;
+    bool attached_ = false;  // onCreate has run: the controller sits on an object in an engine
 };
 
 // The garage's stat bars, from the tuning alone (see statsOf in vehicle_controller.cpp for the formula).

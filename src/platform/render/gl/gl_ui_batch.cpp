@@ -86,7 +86,17 @@ void UiBatch::begin(int screenWidth, int screenHeight) {
 }
 
 void UiBatch::add(ScreenRect r, Color color, unsigned texture, float u0, float v0, float u1, float v1) {
-    if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
+    if (r.w <= 0 || r.h <= 0) return;
+    push({{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}},
+         {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, color, texture);
+}
+
+void UiBatch::addQuad(const Vec2 (&corners)[4], const Vec2 (&uv)[4], Color color, unsigned texture) {
+    push(corners, uv, color, texture);
+}
+
+void UiBatch::push(const Vec2 (&corners)[4], const Vec2 (&uv)[4], Color color, unsigned texture) {
+    if (color.a <= 0) return;
     if (texture == 0) texture = white_;
     if (runs_.empty() || runs_.back().texture != texture)
         runs_.push_back({texture, int(vertices_.size() / 4), 0});
@@ -96,17 +106,13 @@ void UiBatch::add(ScreenRect r, Color color, unsigned texture, float u0, float v
     v.rgba[1] = toByte(color.g);
     v.rgba[2] = toByte(color.b);
     v.rgba[3] = toByte(color.a);
-    auto push = [&](float x, float y, float u, float t) {
-        v.x = x;
-        v.y = y;
-        v.u = u;
-        v.v = t;
+    for (int i = 0; i < 4; ++i) {
+        v.x = corners[i].x;
+        v.y = corners[i].y;
+        v.u = uv[i].x;
+        v.v = uv[i].y;
         vertices_.push_back(v);
-    };
-    push(r.x, r.y, u0, v0);
-    push(r.x + r.w, r.y, u1, v0);
-    push(r.x + r.w, r.y + r.h, u1, v1);
-    push(r.x, r.y + r.h, u0, v1);
+    }
 }
 
 void UiBatch::draw() {

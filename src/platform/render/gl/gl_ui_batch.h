@@ -26,6 +26,9 @@ class UiBatch {
     // texture 0 draws the plain colour. u0,v0 .. u1,v1 is the part of the texture shown (v down).
     void add(ScreenRect r, Color color, unsigned texture = 0, float u0 = 0, float v0 = 0, float u1 = 1,
              float v1 = 1);
+    // Any convex quad, corners in order round it, each with its texture coordinate; a triangle
+    // repeats one corner.
+    void addQuad(const Vec2 (&corners)[4], const Vec2 (&uv)[4], Color color, unsigned texture = 0);
     void draw();
     int drawCalls() const { return drawCalls_; }
     unsigned whiteTexture() const { return white_; }
@@ -35,6 +38,8 @@ class UiBatch {
         float x, y, u, v;
         uint8_t rgba[4];
     };
+    void push(const Vec2 (&corners)[4], const Vec2 (&uv)[4], Color color, unsigned texture);
+
     struct Run {
         unsigned texture;
         int first, count;
