@@ -312,7 +312,7 @@ def level_object(name, g, edges, parked, rng, params, free):
     # The level's own start button: the engine starts when the player presses it.
     controls = {"name": "Controls", "components": [{"type": "Canvas", "sortOrder": 5}, full_rect()], "children": [
         {"name": "StartEngine",
-         "components": [rect(1, 1, -260, -150, -40, -40), {"type": "Image", "color": [0.1, 0.65, 0.25, 1]},
+         "components": [rect(0.5, 1, -110, -140, 110, -40), {"type": "Image", "color": [0.1, 0.65, 0.25, 1]},
                         {"type": "Button", "onClick": [
                             {"target": "Levels/%s/StartPoint" % name, "component": "StartPointScript",
                              "method": "StartEngine"},
@@ -441,7 +441,7 @@ def bus_prefab(index, name):
             tuning,
             {"type": "MaterialLoader", "busBody": name + "/Body", "busDoors": [name + "/Door0", name + "/Door1"],
              "isTexture": False, "currentMaterialIndex": 0, "colors": colors, "textures": textures},
-            {"type": "AudioSource", "clip": "engine", "loop": True, "playOnAwake": True, "volume": 0.5},
+            {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.5},
         ],
         "children": [
             {"name": "Body", "position": [0, 0.6 + height / 2, 0],
