@@ -103,8 +103,10 @@ std::string describe(const LevelRunResult& r, const std::string& level) {
 int validateLevels(const SessionOptions& options, float frameTime, int jobs) {
     // Every mission runs in a child process of its own, on its own scratch save, so that runs cannot
     // influence each other and the machine's cores share the work.
-    std::vector<std::string> missions(game::GameConfigs::Levels.begin(), game::GameConfigs::Levels.begin() + 70);
-    auto scratch = std::filesystem::temp_directory_path() / ("stopline-validate-" + std::to_string(::getpid()));
+    std::vector<std::string> missions(game::GameConfigs::Levels.begin(),
+                                      game::GameConfigs::Levels.begin() + 70);
+    auto scratch =
+        std::filesystem::temp_directory_path() / ("stopline-validate-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     std::map<size_t, std::string> lines;
     std::map<size_t, bool> won;
@@ -148,7 +150,8 @@ int validateLevels(const SessionOptions& options, float frameTime, int jobs) {
                     if (session) {
                         // A mission the autopilot cannot finish must still end: fifteen minutes of game time.
                         auto r = runLevel(*session, missions[next], true, 900, frameTime);
-                        std::string line = describe(r, missions[next]) + (r.error.empty() ? "" : " error=" + r.error) + "\n";
+                        std::string line =
+                            describe(r, missions[next]) + (r.error.empty() ? "" : " error=" + r.error) + "\n";
                         if (::write(fds[1], line.data(), line.size()) < 0) {
                         }
                         code = r.outcome == LevelRunResult::Outcome::Won ? 0 : 1;

@@ -1,13 +1,13 @@
 // The executable: the game in a window, headless runs for tests and tools, and save inspection.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
-#include <algorithm>
 
 #include "game/data/GameConfigs.h"
-
 #include "game/level/Autopilot.h"
 #include "level_runs.h"
 #include "render_modes.h"
@@ -44,8 +44,8 @@ int dumpPrefs(app::SessionOptions options) {
 }
 
 // Opens a level for a run with a picture; the autopilot, when asked, lives in pilot for the run.
-std::function<void(engine::Engine&)> levelOpener(app::Session& session, const std::string& level, bool autopilot,
-                                                 std::unique_ptr<game::Autopilot>& pilot) {
+std::function<void(engine::Engine&)> levelOpener(app::Session& session, const std::string& level,
+                                                 bool autopilot, std::unique_ptr<game::Autopilot>& pilot) {
     return [&session, level, autopilot, &pilot](engine::Engine& e) {
         if (!app::openLevel(session, level)) return;
         if (autopilot) {
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     app::SessionOptions options;
     bool headless = false;
     double seconds = -1;
-    cli.add_option("--data-dir", options.dataDir, "Directory of the save and the log (default: $XDG_DATA_HOME/stopline)");
+    cli.add_option("--data-dir", options.dataDir,
+                   "Directory of the save and the log (default: $XDG_DATA_HOME/stopline)");
     cli.add_option("--assets", options.assetsDir, "Directory of the game's assets");
     cli.add_flag("--headless", headless, "Run without a window, at a fixed frame time, as fast as possible");
     cli.add_option("--seconds", seconds, "Game seconds to run (default: until the game quits)");
@@ -73,19 +74,25 @@ int main(int argc, char** argv) {
     bool autopilot = false;
     bool validate = false;
     int jobs = 0;
-    cli.add_option("--level", level, "Open this level (a mission number or FunMap1..FunMap20) instead of the menu");
+    cli.add_option("--level", level,
+                   "Open this level (a mission number or FunMap1..FunMap20) instead of the menu");
     cli.add_flag("--autopilot", autopilot, "Let the autopilot drive the level (with --level)");
-    cli.add_flag("--validate-levels", validate, "Play every mission with the autopilot; exit 1 unless all are won");
+    cli.add_flag("--validate-levels", validate,
+                 "Play every mission with the autopilot; exit 1 unless all are won");
     cli.add_option("--jobs", jobs, "Missions validated at once (default: the number of cores)");
     std::string screenshot;
     bool renderBench = false;
     int quality = -1;
-    cli.add_option("--screenshot", screenshot, "Run offscreen at 1280x720 and write the last frame to this PNG");
-    cli.add_flag("--render-bench", renderBench, "Render offscreen as fast as possible; prints a last line \"fps F\"");
-    cli.add_option("--quality", quality, "Rendering quality level 0..5 (default: the saved setting)")->check(CLI::Range(0, 5));
+    cli.add_option("--screenshot", screenshot,
+                   "Run offscreen at 1280x720 and write the last frame to this PNG");
+    cli.add_flag("--render-bench", renderBench,
+                 "Render offscreen as fast as possible; prints a last line \"fps F\"");
+    cli.add_option("--quality", quality, "Rendering quality level 0..5 (default: the saved setting)")
+        ->check(CLI::Range(0, 5));
 
     auto* prefsCmd = cli.add_subcommand("prefs", "Inspect the save");
-    auto* dumpCmd = prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
+    auto* dumpCmd =
+        prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
     dumpCmd->add_option("--data-dir", options.dataDir, "Directory of the save");
     prefsCmd->require_subcommand(1);
 
@@ -99,7 +106,8 @@ int main(int argc, char** argv) {
         return won == 70 ? 0 : 1;
     }
     if (!level.empty() && game::GameConfigs::GetLevelID(level) < 0) {
-        std::fprintf(stderr, "stopline: unknown level '%s' (missions 1..70, FunMap1..FunMap20)\n", level.c_str());
+        std::fprintf(stderr, "stopline: unknown level '%s' (missions 1..70, FunMap1..FunMap20)\n",
+                     level.c_str());
         return 2;
     }
 
@@ -112,7 +120,8 @@ int main(int argc, char** argv) {
         // from its first scene.
         std::unique_ptr<game::Autopilot> pilot;
         if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot);
-        if (renderBench) return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
+        if (renderBench)
+            return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
         return app::runScreenshot(*session, screenshot, seconds < 0 ? 4.0 : seconds, ro);
     }
 

@@ -118,7 +118,7 @@ engine::GameObject* benchElement(engine::Engine& e, engine::GameObject* parent, 
 // played, that is while the scene has a bus. Registered between the window's events and the controls,
 // so that the controls work with this frame's size and state.
 class DrivingControlsFollower : public engine::EngineSystem {
-  public:
+public:
     DrivingControlsFollower(engine::Engine& e, engine::Window& window, engine::DrivingControls& controls)
         : engine_(e), window_(window), controls_(controls) {
         engine_.addSystem(this);
@@ -132,7 +132,7 @@ class DrivingControlsFollower : public engine::EngineSystem {
         controls_.setEnabled(engine_.findObjectOfType<engine::VehicleController>() != nullptr);
     }
 
-  private:
+private:
     engine::Engine& engine_;
     engine::Window& window_;
     engine::DrivingControls& controls_;

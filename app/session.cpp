@@ -70,7 +70,8 @@ void Session::runHeadless(double seconds, float frameTime) {
         if (seconds >= 0 && e.time().timeExact() - start + 1e-9 >= seconds) break;
         e.frame(frameTime);
         // A paused game (time scale 0) would never reach the end of a timed run: count real time then.
-        if (seconds >= 0 && e.time().timeScale() == 0.0f && e.time().realtimeExact() >= seconds * 4 + 60) break;
+        if (seconds >= 0 && e.time().timeScale() == 0.0f && e.time().realtimeExact() >= seconds * 4 + 60)
+            break;
     }
 }
 

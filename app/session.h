@@ -12,9 +12,9 @@
 namespace app {
 
 struct SessionOptions {
-    std::string dataDir;    // empty: the default data directory
-    std::string assetsDir;  // empty: the built-in assets
-    bool openLinks = false; // hand links to the system browser (windowed play) or only log them
+    std::string dataDir;     // empty: the default data directory
+    std::string assetsDir;   // empty: the built-in assets
+    bool openLinks = false;  // hand links to the system browser (windowed play) or only log them
     uint64_t seed = 12345;
     bool startGame = true;  // false: only open the save (inspection tools), write nothing
 };

@@ -9,9 +9,9 @@
 #include "game/data/GameConfigs.h"
 #include "game/data/PreferenceArray.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/log.h"
 #include "platform/core/register.h"
 #include "platform/core/scene_loader.h"
-#include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
 
 namespace {
@@ -61,7 +61,8 @@ void BM_LoadLargestScene(benchmark::State& state) {
     std::string largest;
     uintmax_t size = 0;
     for (auto& name : loader.buildList()) {
-        auto s = std::filesystem::file_size(std::string(STOPLINE_DEFAULT_ASSETS) + "/scenes/" + name + ".json");
+        auto s =
+            std::filesystem::file_size(std::string(STOPLINE_DEFAULT_ASSETS) + "/scenes/" + name + ".json");
         if (s > size) size = s, largest = name;
     }
     state.SetLabel(largest);

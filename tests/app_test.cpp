@@ -44,9 +44,10 @@ std::vector<std::string> lines(const std::string& s) {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("stopline-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(::getpid()));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("stopline-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -68,7 +69,8 @@ TEST_F(AppTest, FirstRunShowsTheSplashThenTheMenuAndWritesTheDefaultsOnce) {
     EXPECT_TRUE(has("Busses_0\tstring\tgolf"));
     EXPECT_TRUE(has("Levels_0\tstring\tFunMap1"));
     EXPECT_TRUE(has("Gold\tint\t2000"));
-    for (int bus = 0; bus < 10; ++bus) EXPECT_TRUE(has("BusMaterial" + std::to_string(bus) + "-0-0\tint\t1")) << bus;
+    for (int bus = 0; bus < 10; ++bus)
+        EXPECT_TRUE(has("BusMaterial" + std::to_string(bus) + "-0-0\tint\t1")) << bus;
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
 
     runGame({"--headless", "--seconds", "12", "--data-dir", data()});
@@ -88,16 +90,19 @@ TEST_F(AppTest, AutopilotWinsALevelTheSameWayTwice) {
     auto a = lines(first.out), b = lines(second.out);
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a.back().rfind("result won level=3 ", 0), 0u) << a.back();
-    EXPECT_NE(a.back().find("gold=4000"), std::string::npos) << a.back();  // 2000 at start + the reward of level 3
+    EXPECT_NE(a.back().find("gold=4000"), std::string::npos)
+        << a.back();  // 2000 at start + the reward of level 3
     EXPECT_EQ(a, b);
 }
 
 TEST_F(AppTest, FreeMapPaysEveryServedStopIntoTheSave) {
-    GameRun run = runGame({"--headless", "--level", "FunMap3", "--autopilot", "--seconds", "120", "--data-dir", data()});
+    GameRun run = runGame(
+        {"--headless", "--level", "FunMap3", "--autopilot", "--seconds", "120", "--data-dir", data()});
     ASSERT_EQ(run.exitCode, 0);
     std::string last = lines(run.out).back();
     int stops = 0, gold = 0;
-    ASSERT_EQ(std::sscanf(last.substr(last.find("gold=")).c_str(), "gold=%d stops=%d", &gold, &stops), 2) << last;
+    ASSERT_EQ(std::sscanf(last.substr(last.find("gold=")).c_str(), "gold=%d stops=%d", &gold, &stops), 2)
+        << last;
     EXPECT_GE(stops, 5);
     GameRun dump = runGame({"prefs", "dump", "--data-dir", data()});
     EXPECT_NE(dump.out.find("Gold\tint\t" + std::to_string(gold) + "\n"), std::string::npos);

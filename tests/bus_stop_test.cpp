@@ -46,9 +46,9 @@ TEST(BusStopHeading, IsAtRightAnglesToTheAreaEitherWay) {
         bool accepted;
     };
     const Case cases[] = {
-        {90, 0, true},   {80.5f, 0, true}, {99.5f, 0, true}, {80, 0, false},  {100, 0, false},
+        {90, 0, true},   {80.5f, 0, true}, {99.5f, 0, true}, {80, 0, false},    {100, 0, false},
         {180, 0, false}, {0, 0, false},    {270, 0, true},   {260.5f, 0, true}, {279.5f, 0, true},
-        {260, 0, false}, {280, 0, false},  {10, 300, false}, {30, 300, true},  {210, 300, true},
+        {260, 0, false}, {280, 0, false},  {10, 300, false}, {30, 300, true},   {210, 300, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bus " << c.busYaw << ", area " << c.areaYaw);
@@ -108,12 +108,12 @@ TEST_F(StopTest, OneStepInTheWindowBrakesByPhaseAndCompletesBelowAThousandth) {
         bool done;
     };
     const Case cases[] = {
-        {90, 5.0f, 5.0f / 1.05f, false},             // too fast: the area brake only
-        {90, 3.2f, 3.2f / 1.05f, false},             // still above maxSpeed after the area brake
-        {90, 2.0f, 2.0f / 1.05f / 1.1f, false},      // slow enough: both brakes
+        {90, 5.0f, 5.0f / 1.05f, false},                 // too fast: the area brake only
+        {90, 3.2f, 3.2f / 1.05f, false},                 // still above maxSpeed after the area brake
+        {90, 2.0f, 2.0f / 1.05f / 1.1f, false},          // slow enough: both brakes
         {90, 0.00106f, 0.00106f / 1.05f / 1.1f, false},  // still a thousandth after the area brake
-        {270, 0.001f, 0.0f, true},                   // standing: detected, velocity cleared
-        {0, 0.0005f, 0.0005f / 1.05f, false},        // standing but along the area's axis
+        {270, 0.001f, 0.0f, true},                       // standing: detected, velocity cleared
+        {0, 0.0005f, 0.0005f / 1.05f, false},            // standing but along the area's axis
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << ", speed " << c.speed);

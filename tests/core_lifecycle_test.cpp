@@ -30,7 +30,7 @@ Lines gLog;
 // Appends "object:hook" for every hook; the callbacks let a test act from inside a frame.
 class TestRecorder : public engine::Behaviour {
     ENGINE_COMPONENT(TestRecorder)
-  public:
+public:
     std::function<void()> duringUpdate;
     std::function<void()> duringLateUpdate;
 
@@ -49,7 +49,7 @@ class TestRecorder : public engine::Behaviour {
     void onFixedUpdate() override { note("onFixedUpdate"); }
     void onDestroy() override { note("onDestroy"); }
 
-  private:
+private:
     void note(const char* hook) { gLog.push_back(gameObject().name + ":" + hook); }
 };
 ENGINE_REGISTER(TestRecorder, "TestRecorder", "") {}
@@ -57,7 +57,7 @@ ENGINE_REGISTER(TestRecorder, "TestRecorder", "") {}
 // Counts physics steps and remembers the step length seen inside them.
 class TestStepCounter : public engine::Behaviour {
     ENGINE_COMPONENT(TestStepCounter)
-  public:
+public:
     int steps = 0;
     float stepDelta = 0;
     void onFixedUpdate() override {
@@ -69,15 +69,13 @@ ENGINE_REGISTER(TestStepCounter, "TestStepCounter", "") {}
 
 class TestMarker : public engine::Behaviour {
     ENGINE_COMPONENT(TestMarker)
-  public:
+public:
     int id = 0;
 };
-ENGINE_REGISTER(TestMarker, "TestMarker", "") {
-    t.field("id", &TestMarker::id);
-}
+ENGINE_REGISTER(TestMarker, "TestMarker", "") { t.field("id", &TestMarker::id); }
 
 class CoreEngineTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         gLog.clear();
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{assetsDir(), 1});
@@ -440,7 +438,7 @@ TEST_F(CoreLifecycle, LoadingASceneByListPosition) {
 // ---------------------------------------------------------------- lookups
 
 class CoreLookup : public CoreEngineTest {
-  protected:
+protected:
     // Root
     //   Bus (tag Player, marker 1)
     //     Wheel (marker 2)

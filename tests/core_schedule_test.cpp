@@ -25,7 +25,7 @@ std::string assetsDir() {
 
 class TestScheduler : public engine::Behaviour {
     ENGINE_COMPONENT(TestScheduler)
-  public:
+public:
     std::function<void()> duringUpdate;
     void onUpdate() override {
         if (duringUpdate) duringUpdate();
@@ -59,7 +59,7 @@ Task noWait(bool& ran) {
 }
 
 class CoreScheduleTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{assetsDir(), 1});
         owner = eng->createObject("Owner")->addComponent<TestScheduler>();

@@ -26,13 +26,31 @@ TEST_F(DatabaseTest, FirstLaunchWritesEveryDefaultOnce) {
         int value;
     };
     const int today = engine::dayNumber(testing_support::kToday);
-    const IntKey ints[] = {
-        {"DatabaseCreated", 1}, {"Gold", 2000}, {"Pearl", 10}, {"GoldRate", 1}, {"PearlRate", 1},
-        {"LifeRate", 1}, {"CurrentBus", 0}, {"CurrentBusMaterialIsTexture", 0}, {"CurrentBusMaterialIndex", 0},
-        {"fg_facebook", 0}, {"fg_twitter", 0}, {"fg_youtube", 0}, {"fg_vote", 0}, {"fg_anotherGame", 0},
-        {"ADSEnabled", 1}, {"QualityLevel", 2}, {"Mute", 1}, {"Lang", 0}, {"ControllerType", 2},
-        {"Sensor", 1}, {"first", 1}, {"DailyRewardDay", today},
-        {"Busses_count", 2}, {"Levels_count", 1}, {"FreeMaps_count", 0}};
+    const IntKey ints[] = {{"DatabaseCreated", 1},
+                           {"Gold", 2000},
+                           {"Pearl", 10},
+                           {"GoldRate", 1},
+                           {"PearlRate", 1},
+                           {"LifeRate", 1},
+                           {"CurrentBus", 0},
+                           {"CurrentBusMaterialIsTexture", 0},
+                           {"CurrentBusMaterialIndex", 0},
+                           {"fg_facebook", 0},
+                           {"fg_twitter", 0},
+                           {"fg_youtube", 0},
+                           {"fg_vote", 0},
+                           {"fg_anotherGame", 0},
+                           {"ADSEnabled", 1},
+                           {"QualityLevel", 2},
+                           {"Mute", 1},
+                           {"Lang", 0},
+                           {"ControllerType", 2},
+                           {"Sensor", 1},
+                           {"first", 1},
+                           {"DailyRewardDay", today},
+                           {"Busses_count", 2},
+                           {"Levels_count", 1},
+                           {"FreeMaps_count", 0}};
     for (const auto& k : ints) {
         EXPECT_TRUE(store->hasKey(k.key)) << k.key;
         EXPECT_EQ(store->getInt(k.key, -999), k.value) << k.key;
@@ -214,12 +232,12 @@ TEST(GameConfigsTest, LookupsAreExactAndAnswerMinusOne) {
         int expected;
     };
     const Case cases[] = {
-        {&GameConfigs::GetLevelID, "1", 0},         {&GameConfigs::GetLevelID, "70", 69},
-        {&GameConfigs::GetLevelID, "FunMap1", 70},  {&GameConfigs::GetLevelID, "FunMap20", 89},
-        {&GameConfigs::GetLevelID, "71", -1},       {&GameConfigs::GetLevelID, "", -1},
-        {&GameConfigs::GetLevelID, "funmap1", -1},  {&GameConfigs::GetBusID, "mustang", 9},
-        {&GameConfigs::GetBusID, "golf", 0},        {&GameConfigs::GetBusID, "Golf", -1},
-        {&GameConfigs::GetBusID, "audi sedan", 2},  {&GameConfigs::GetFreeMapID, "FunMap1", -1},
+        {&GameConfigs::GetLevelID, "1", 0},        {&GameConfigs::GetLevelID, "70", 69},
+        {&GameConfigs::GetLevelID, "FunMap1", 70}, {&GameConfigs::GetLevelID, "FunMap20", 89},
+        {&GameConfigs::GetLevelID, "71", -1},      {&GameConfigs::GetLevelID, "", -1},
+        {&GameConfigs::GetLevelID, "funmap1", -1}, {&GameConfigs::GetBusID, "mustang", 9},
+        {&GameConfigs::GetBusID, "golf", 0},       {&GameConfigs::GetBusID, "Golf", -1},
+        {&GameConfigs::GetBusID, "audi sedan", 2}, {&GameConfigs::GetFreeMapID, "FunMap1", -1},
         {&GameConfigs::GetFreeMapID, "", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.lookup(c.name), c.expected) << c.name;

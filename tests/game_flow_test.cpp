@@ -194,7 +194,8 @@ TEST_F(FlowTest, LevelListScrollbarFollowsTheLastPlayedLevel) {
         const char* stored;
         float value;
     };
-    for (const Case& c : {Case{"", 0.0f}, Case{"5", 4.0f / 50}, Case{"50", 49.0f / 50}, Case{"FunMap1", 1.0f}}) {
+    for (const Case& c :
+         {Case{"", 0.0f}, Case{"5", 4.0f / 50}, Case{"50", 49.0f / 50}, Case{"FunMap1", 1.0f}}) {
         store->setString("LoadingLevel", c.stored);
         engine::GameObject* obj = eng->createObject("List");
         auto* bar = obj->addComponent<engine::Scrollbar>();

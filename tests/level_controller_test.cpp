@@ -14,12 +14,12 @@
 
 namespace {
 
-using level_support::Bus;
-using level_support::Panels;
-using level_support::Stop;
 using engine::GameObject;
 using engine::Vec3;
 using game::StartPointScript;
+using level_support::Bus;
+using level_support::Panels;
+using level_support::Stop;
 
 struct Level {
     Bus bus;

@@ -31,7 +31,7 @@ struct Bus {
     GameObject* root = nullptr;
     engine::Rigidbody* rb = nullptr;
     engine::VehicleController* vc = nullptr;
-    engine::BoxCollider* body = nullptr;  // on the child "Colliders", tagged "Player"
+    engine::BoxCollider* body = nullptr;   // on the child "Colliders", tagged "Player"
     game::SensorScript* sensor = nullptr;  // null when built without one
     std::vector<engine::AudioSource*> bands;
 };

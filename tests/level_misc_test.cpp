@@ -58,8 +58,8 @@ TEST_F(MiscTest, TheCountdownShowsMinutesAndSeconds) {
         float remaining;
         const char* shown;  // null: hidden
     };
-    const Case cases[] = {{59.9f, "0:59"}, {60.0f, "1:00"}, {0.2f, "0:00"}, {65, "1:05"}, {600, "10:00"},
-                          {9, "0:09"},     {3599.5f, "59:59"}, {0, nullptr}, {-4, nullptr}};
+    const Case cases[] = {{59.9f, "0:59"}, {60.0f, "1:00"},    {0.2f, "0:00"}, {65, "1:05"}, {600, "10:00"},
+                          {9, "0:09"},     {3599.5f, "59:59"}, {0, nullptr},   {-4, nullptr}};
     GameObject* idle = root("Idle");  // a controller that never runs; only its deadline is read
     auto* sp = idle->addComponent<StartPointScript>();
     for (const Case& c : cases) {
@@ -115,9 +115,16 @@ TEST(PearlFormat, HasTwoDigitsAtLeastAndGroupsThousands) {
         int value;
         const char* shown;
     };
-    const Case cases[] = {{0, "00"},           {5, "05"},          {42, "42"},     {999, "999"},
-                          {1234, "1,234"},     {100000, "100,000"}, {1234567, "1,234,567"},
-                          {-5, "-05"},         {-1234, "-1,234"},  {INT_MIN, "-2,147,483,648"}};
+    const Case cases[] = {{0, "00"},
+                          {5, "05"},
+                          {42, "42"},
+                          {999, "999"},
+                          {1234, "1,234"},
+                          {100000, "100,000"},
+                          {1234567, "1,234,567"},
+                          {-5, "-05"},
+                          {-1234, "-1,234"},
+                          {INT_MIN, "-2,147,483,648"}};
     for (const Case& c : cases) EXPECT_EQ(game::PearlIndicator::Grouped(c.value), c.shown) << c.value;
 }
 
@@ -145,9 +152,9 @@ TEST_F(MiscTest, TheTriggerRelayFiltersByTagWhileEnabled) {
         const char* bodyTag;
         bool fires;
     };
-    const Case cases[] = {{"", true, "", true},         {"", true, "Car", true},
-                          {"Player", true, "Player", true}, {"Player", true, "Car", false},
-                          {"Player", true, "", false},  {"", false, "Player", false}};
+    const Case cases[] = {
+        {"", true, "", true},           {"", true, "Car", true},     {"Player", true, "Player", true},
+        {"Player", true, "Car", false}, {"Player", true, "", false}, {"", false, "Player", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.tag << "' " << c.enabled << " '" << c.bodyTag << "'");
         GameObject* g = root("Relay");
@@ -367,8 +374,8 @@ TEST_F(MiscTest, TheInputModeMarkerFollowsTheMode) {
         int mode;
         bool shown[3];
     };
-    const Case cases[] = {{1, {true, false, false}}, {2, {false, true, false}}, {0, {false, false, true}},
-                          {7, {false, false, true}},  {-1, {false, false, true}}, {1, {true, false, false}}};
+    const Case cases[] = {{1, {true, false, false}}, {2, {false, true, false}},  {0, {false, false, true}},
+                          {7, {false, false, true}}, {-1, {false, false, true}}, {1, {true, false, false}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         engine::MobileInput::setMode(c.mode);
@@ -515,8 +522,8 @@ TEST_F(MiscTest, TheLevelSelectorShowsOnlyTheLoadedLevelsContent) {
         bool shown[5];
     };
     const Case cases[] = {
-        {"3", {true, false, false, false, false}}, {"7", {true, false, true, false, false}},
-        {"12", {true, false, false, true, false}}, {"8", {false, true, false, false, false}},
+        {"3", {true, false, false, false, false}},  {"7", {true, false, true, false, false}},
+        {"12", {true, false, false, true, false}},  {"8", {false, true, false, false, false}},
         {"5", {false, false, false, false, false}}, {"3,7", {false, false, false, false, true}},
     };
     for (const Case& c : cases) {
@@ -548,8 +555,8 @@ TEST_F(MiscTest, PearlsPayForAResumeOrASkip) {
         bool paid;
     };
     const Case cases[] = {
-        {"resume, exactly enough", false, 1, 1, true}, {"resume, short", false, 0, 1, false},
-        {"skip, exactly enough", true, 8, 8, true},    {"skip, short", true, 7, 8, false},
+        {"resume, exactly enough", false, 1, 1, true},  {"resume, short", false, 0, 1, false},
+        {"skip, exactly enough", true, 8, 8, true},     {"skip, short", true, 7, 8, false},
         {"resume at a scene price", false, 5, 3, true},
     };
     for (const Case& c : cases) {

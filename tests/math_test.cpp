@@ -119,7 +119,7 @@ TEST(MathRandom, SameSeedGivesTheSameNumbersWithinTheirRanges) {
 }
 
 class MathTransform : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{"", 1});
         parent = eng->createObject("Parent");

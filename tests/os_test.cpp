@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 // Sets or unsets an environment variable for the scope of a test and puts the old value back.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
@@ -47,26 +47,26 @@ class ScopedEnv {
             unsetenv(name_);
     }
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };
 
 // TZ is only read again by tzset(), so it is called after setting and after restoring.
 class ScopedTz {
-  public:
+public:
     explicit ScopedTz(const char* tz) : env_(std::make_unique<ScopedEnv>("TZ", tz)) { tzset(); }
     ~ScopedTz() {
         env_.reset();
         tzset();
     }
 
-  private:
+private:
     std::unique_ptr<ScopedEnv> env_;
 };
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "stopline-os-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -78,12 +78,12 @@ class TempDir {
     }
     const fs::path& path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 
 class OsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         log::setStderr(false);
         log::clearHistory();
@@ -352,7 +352,7 @@ bool bitSet(const std::string& hexMask, int signal) {
 
 // The game may ignore SIGPIPE (networking) and block signals in its threads; the launcher gets neither.
 class ScopedSignalState {
-  public:
+public:
     ScopedSignalState() {
         struct sigaction ign {};
         ign.sa_handler = SIG_IGN;
@@ -367,7 +367,7 @@ class ScopedSignalState {
         pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
     }
 
-  private:
+private:
     struct sigaction oldPipe_ {};
     sigset_t oldMask_{};
 };
@@ -375,7 +375,7 @@ class ScopedSignalState {
 // Points the standard descriptors at a file for a while, so that the launcher's /dev/null cannot come
 // from whatever the test runner happened to give us.
 class ScopedStdio {
-  public:
+public:
     explicit ScopedStdio(const fs::path& file) {
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         for (int i = 0; i < 3; ++i) {
@@ -391,7 +391,7 @@ class ScopedStdio {
         }
     }
 
-  private:
+private:
     int saved_[3];
 };
 
@@ -547,11 +547,11 @@ TEST_F(OsTest, DataDirWithoutHomeUsesTheAccount) {
 }
 
 class ScopedUmask {
-  public:
+public:
     explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
     ~ScopedUmask() { umask(old_); }
 
-  private:
+private:
     mode_t old_;
 };
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_path.h"
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "platform/core/register.h"
 #include "platform/core/scene_loader.h"
 #include "platform/physics/plane.h"
+#include "temp_path.h"
 
 namespace engine {
 namespace {
@@ -35,14 +34,14 @@ struct Heard {
 
 class ContactLog : public Behaviour {
     ENGINE_COMPONENT(ContactLog)
-  public:
+public:
     std::vector<Heard>* journal = nullptr;
     void onTriggerEnter(Collider& c) override { note("enter", c, {}); }
     void onTriggerStay(Collider& c) override { note("stay", c, {}); }
     void onTriggerExit(Collider& c) override { note("exit", c, {}); }
     void onCollisionEnter(const Collision& c) override { note("collision", *c.collider, c); }
 
-  private:
+private:
     void note(const char* kind, Collider& other, const Collision& hit) {
         journal->push_back(Heard{gameObject().name, kind, other.gameObject().name,
                                  engine().time().frameCount(), other.transform().position(), hit});

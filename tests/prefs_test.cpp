@@ -380,9 +380,7 @@ TEST_F(PrefsTest, FailedWriteIsLoggedOnceAndKeptInMemory) {
 
 // ---- Durability under SIGKILL ----
 
-std::string killKey(uint32_t i) {
-    return "k" + std::to_string(i);
-}
+std::string killKey(uint32_t i) { return "k" + std::to_string(i); }
 // Cycles through the three types so each one's write path is covered.
 void writeKillValue(PreferenceStore& s, uint32_t i) {
     switch (i % 3) {

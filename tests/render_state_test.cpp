@@ -2,9 +2,7 @@
 // quality level.
 #include <gtest/gtest.h>
 
-#include "temp_path.h"
 #include <cstdio>
-
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/quality.h"
+#include "temp_path.h"
 
 namespace {
 

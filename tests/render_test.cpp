@@ -2,8 +2,6 @@
 // and the pieces under it that need no context: built-in meshes, made-in-code textures, PNG files.
 #include <gtest/gtest.h>
 
-#include "temp_path.h"
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -35,6 +33,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_painter.h"
 #include "platform/ui/ui_system.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -67,9 +66,7 @@ Rgb meanOf(const ImageData& img, int x0, int y0, int x1, int y1) {
     return {int(r / n), int(g / n), int(b / n)};
 }
 
-int distance(Rgb a, Rgb b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 // Pixels of a region that differ from a colour by more than a tolerance.
 int countDiffering(const ImageData& img, Rgb from, int x0, int y0, int x1, int y1, int tolerance = 30) {
@@ -80,9 +77,7 @@ int countDiffering(const ImageData& img, Rgb from, int x0, int y0, int x1, int y
     return n;
 }
 
-Rgb toRgb(Color c) {
-    return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
-}
+Rgb toRgb(Color c) { return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)}; }
 
 // ---------------------------------------------------------------- no context needed
 
@@ -232,7 +227,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
 class RenderGl : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{"", 7});
         engine::WindowOptions wo;
@@ -433,7 +428,7 @@ struct Ink {
 };
 
 class RenderGlyphs : public RenderGl {
-  protected:
+protected:
     Ink inkOf(const std::string& s) {
         label->text = s;
         ImageData img = frame();

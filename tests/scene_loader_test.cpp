@@ -28,7 +28,7 @@ std::string assetsDir() {
 
 class TestLoaderPart : public engine::Behaviour {
     ENGINE_COMPONENT(TestLoaderPart)
-  public:
+public:
     int count = 0;
     float speed = 0;
     std::string label;
@@ -57,7 +57,7 @@ ENGINE_REGISTER(TestLoaderPart, "TestLoaderPart", "") {
 // Inherits the fields and handlers of TestLoaderPart through the registry.
 class TestLoaderPlus : public TestLoaderPart {
     ENGINE_COMPONENT(TestLoaderPlus)
-  public:
+public:
     int extra = 0;
 };
 ENGINE_REGISTER(TestLoaderPlus, "TestLoaderPlus", "TestLoaderPart") {
@@ -317,7 +317,7 @@ TEST(SceneBadFile, BackgroundLoadFailsAndKeepsTheCurrentScene) {
 // Records the load's progress during each frame's late update and allows activation on request.
 class TestLoadWatcher : public engine::Behaviour {
     ENGINE_COMPONENT(TestLoadWatcher)
-  public:
+public:
     std::shared_ptr<engine::SceneLoadOperation> op;
     std::vector<float> progress;
     std::vector<std::string> sceneDuringLateUpdate;

@@ -1,9 +1,8 @@
 // Synthesised sounds, the SDL_mixer backend (with and without a device), SDL events into Input, and
 // the on-screen driving controls.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -195,8 +194,10 @@ public:
         setenv("SDL_AUDIODRIVER", driver, 1);
     }
     ~AudioDriverScope() {
-        if (had_) setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
+        if (had_)
+            setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
     }
 
 private:
@@ -553,8 +554,7 @@ TEST_F(InputBackend, KeyRepeatsAndUnknownKeysChangeNothing) {
     EXPECT_FALSE(in().getKeyDown(Key::Space)) << "a repeat is not a new press";
     EXPECT_TRUE(in().getKey(Key::Space));
     send(keyEvent(SDL_SCANCODE_Z, true));
-    for (int k = 0; k < int(Key::Count); ++k)
-        EXPECT_EQ(in().getKey(Key(k)), Key(k) == Key::Space) << k;
+    for (int k = 0; k < int(Key::Count); ++k) EXPECT_EQ(in().getKey(Key(k)), Key(k) == Key::Space) << k;
 }
 
 TEST_F(InputBackend, LosingFocusReleasesHeldKeys) {

@@ -1,10 +1,8 @@
 // Interface state: clamped values, rect layout, hit testing and the pointer path through UiSystem.
 #include <gtest/gtest.h>
 
-#include "temp_path.h"
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -25,6 +23,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "temp_path.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The bus's vehicle controller on the real physics: drive, gearbox, brakes and reverse, steering about
 // the rear axle, the input paths, collisions, the engine's hum, the follow camera and the garage's stats.
-#include "platform/vehicle/vehicle_controller.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/handling.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace {
 
@@ -879,8 +878,9 @@ TEST(VehicleRegistration, FieldsReachTheirOwnMembers) {
         VehicleController v;
         bool isBool = f->typeName == "bool";
         float before = c.read(v);
-        engine::Json value = isBool ? engine::Json(before == 0) : f->typeName == "int" ? engine::Json(7)
-                                                                                        : engine::Json(123.5);
+        engine::Json value = isBool                 ? engine::Json(before == 0)
+                             : f->typeName == "int" ? engine::Json(7)
+                                                    : engine::Json(123.5);
         ASSERT_EQ(f->set(v, value, ctx), "");
         EXPECT_EQ(c.read(v), isBool ? (before == 0 ? 1.0f : 0.0f) : (f->typeName == "int" ? 7.0f : 123.5f));
     }

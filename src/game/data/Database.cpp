@@ -47,10 +47,10 @@ Database::Database() {
     }
 }
 
-#define GAME_DB_DEFINE_INT(Name)                                    \
-    int Database::Name() const { return Prefs().getInt(#Name); }     \
+#define GAME_DB_DEFINE_INT(Name)                                 \
+    int Database::Name() const { return Prefs().getInt(#Name); } \
     void Database::Name(int value) { Prefs().setInt(#Name, value); }
-#define GAME_DB_DEFINE_BOOL(Name)                                   \
+#define GAME_DB_DEFINE_BOOL(Name)                                      \
     bool Database::Name() const { return Prefs().getInt(#Name) != 0; } \
     void Database::Name(bool value) { Prefs().setInt(#Name, value ? 1 : 0); }
 GAME_DATABASE_PROPERTIES(GAME_DB_DEFINE_INT, GAME_DB_DEFINE_BOOL)
@@ -125,7 +125,8 @@ bool Database::CheckFreeMap(const std::string& name) const {
 bool Database::addFreeMap(const std::string& name) {
     if (!CheckFreeMap(name)) return false;
     int id = GameConfigs::GetFreeMapID(name);
-    if (size_t(id) >= GameConfigs::FreeMapPrices.size()) return false;  // a map without a price is not for sale
+    if (size_t(id) >= GameConfigs::FreeMapPrices.size())
+        return false;  // a map without a price is not for sale
     int price = GameConfigs::FreeMapPrices[size_t(id)];
     if (Gold() < price) return false;
     Gold(Gold() - price);
@@ -141,7 +142,9 @@ std::string Database::BusMaterialKey(int busID, bool texture, int index) {
     return "BusMaterial" + std::to_string(busID) + "-" + (texture ? "1" : "0") + "-" + std::to_string(index);
 }
 
-void Database::BuyBusMaterial(int busID, bool texture, int index) { Prefs().setInt(BusMaterialKey(busID, texture, index), 1); }
+void Database::BuyBusMaterial(int busID, bool texture, int index) {
+    Prefs().setInt(BusMaterialKey(busID, texture, index), 1);
+}
 
 bool Database::IsBusMaterialInInventory(int busID, bool texture, int index) const {
     return Prefs().getInt(BusMaterialKey(busID, texture, index)) != 0;

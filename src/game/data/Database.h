@@ -45,7 +45,8 @@ public:
     bool Name() const;             \
     void Name(bool value);
     GAME_DATABASE_PROPERTIES(GAME_DB_DECLARE_INT, GAME_DB_DECLARE_BOOL)
-    GAME_DB_DECLARE_INT(QualityLevel)  // the setter also applies the level (lens dirt, renderer, LOD materials)
+    GAME_DB_DECLARE_INT(
+        QualityLevel)  // the setter also applies the level (lens dirt, renderer, LOD materials)
 #undef GAME_DB_DECLARE_INT
 #undef GAME_DB_DECLARE_BOOL
 

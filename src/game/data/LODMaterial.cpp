@@ -18,7 +18,8 @@ void LODMaterial::Check() {
         return;
     }
     int level = Database::Instance().QualityLevel();
-    if (auto* r = gameObject().getComponent<engine::MeshRenderer>()) r->setMaterial(level >= i_high ? high : low);
+    if (auto* r = gameObject().getComponent<engine::MeshRenderer>())
+        r->setMaterial(level >= i_high ? high : low);
 }
 
 }  // namespace game

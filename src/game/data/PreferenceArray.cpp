@@ -41,10 +41,12 @@ std::vector<T> getArray(const std::string& name, Get get) {
 }  // namespace
 
 void PreferenceArray::SetFloat(const std::string& name, const std::vector<float>& array) {
-    setArray(name, array, [](engine::PreferenceStore& s, const std::string& k, float v) { s.setFloat(k, v); });
+    setArray(name, array,
+             [](engine::PreferenceStore& s, const std::string& k, float v) { s.setFloat(k, v); });
 }
 std::vector<float> PreferenceArray::GetFloat(const std::string& name) {
-    return getArray<float>(name, [](engine::PreferenceStore& s, const std::string& k) { return s.getFloat(k); });
+    return getArray<float>(name,
+                           [](engine::PreferenceStore& s, const std::string& k) { return s.getFloat(k); });
 }
 void PreferenceArray::SetInt(const std::string& name, const std::vector<int>& array) {
     setArray(name, array, [](engine::PreferenceStore& s, const std::string& k, int v) { s.setInt(k, v); });
@@ -53,12 +55,13 @@ std::vector<int> PreferenceArray::GetInt(const std::string& name) {
     return getArray<int>(name, [](engine::PreferenceStore& s, const std::string& k) { return s.getInt(k); });
 }
 void PreferenceArray::SetString(const std::string& name, const std::vector<std::string>& array) {
-    setArray(name, array,
-             [](engine::PreferenceStore& s, const std::string& k, const std::string& v) { s.setString(k, v); });
+    setArray(name, array, [](engine::PreferenceStore& s, const std::string& k, const std::string& v) {
+        s.setString(k, v);
+    });
 }
 std::vector<std::string> PreferenceArray::GetString(const std::string& name) {
-    return getArray<std::string>(name,
-                                 [](engine::PreferenceStore& s, const std::string& k) { return s.getString(k); });
+    return getArray<std::string>(
+        name, [](engine::PreferenceStore& s, const std::string& k) { return s.getString(k); });
 }
 
 }  // namespace game

@@ -30,7 +30,8 @@ public:
     void ShowAds() {}
 
 private:
-    void open(const std::vector<std::string>& names, const std::vector<std::string>& scenes, const char* what);
+    void open(const std::vector<std::string>& names, const std::vector<std::string>& scenes,
+              const char* what);
 };
 
 }  // namespace game

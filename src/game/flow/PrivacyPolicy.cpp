@@ -22,8 +22,10 @@ void PrivacyPolicy::onStart() {
 }
 
 void PrivacyPolicy::OnClickContinueButton() {
-    if (auto* content = Game.get()) content->setActive(true);
-    else engine::log::warn("PrivacyPolicy: no Game object to show");
+    if (auto* content = Game.get())
+        content->setActive(true);
+    else
+        engine::log::warn("PrivacyPolicy: no Game object to show");
     engine::AdMetaData gdpr;
     gdpr.category = "gdpr";
     gdpr.Set("consent", "true");

@@ -13,7 +13,9 @@ ENGINE_REGISTER(Slider_variation, "Slider_variation", "") {
     t.method("Set", &Slider_variation::Set);
 }
 
-void Slider_variation::onCreate() { vasr = float(GameConfigs::GetLevelID(Prefs().getString("LoadingLevel"))); }
+void Slider_variation::onCreate() {
+    vasr = float(GameConfigs::GetLevelID(Prefs().getString("LoadingLevel")));
+}
 
 void Slider_variation::onEnable() {
     invoke("Set", 0.1f, [this] { Set(); });

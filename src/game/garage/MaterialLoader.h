@@ -17,7 +17,7 @@ class MaterialLoader : public engine::Behaviour {
 public:
     engine::Ref<engine::GameObject> busBody;
     std::vector<engine::Ref<engine::GameObject>> busDoors;  // take the same material as the body
-    bool isTexture = false;                                  // true: textures, false: colors
+    bool isTexture = false;                                 // true: textures, false: colors
     int currentMaterialIndex = 0;
     std::vector<engine::Material> textures;
     std::vector<engine::Material> colors;

@@ -127,7 +127,8 @@ void Autopilot::drive(engine::Input& in) {
 
     // The stop is judged by the position of the bus's tagged collider; steer that point.
     engine::GameObject* colliders = busObj->findChild("Colliders");
-    engine::GameObject* probe = colliders && !colliders->children().empty() ? colliders->children().front().get() : busObj;
+    engine::GameObject* probe =
+        colliders && !colliders->children().empty() ? colliders->children().front().get() : busObj;
     engine::Vec3 pos = flat(probe->transform().position());
     float yaw = busObj->transform().eulerAngles().y;
     engine::Vec3 heading = engine::forwardOfYaw(yaw);
@@ -151,7 +152,8 @@ void Autopilot::drive(engine::Input& in) {
     float remaining = remainingLength(path_, segment_, pos);
     // Past the stop along its street: negative.
     engine::Vec3 last = flat(path_.back() - path_[path_.size() - 2]).normalized();
-    if (segment_ + 2 >= path_.size() && flat(target - pos).dot(last) < 0) remaining = -flat(target - pos).length();
+    if (segment_ + 2 >= path_.size() && flat(target - pos).dot(last) < 0)
+        remaining = -flat(target - pos).length();
     telemetry_.speed = v;
     telemetry_.distanceToStop = remaining;
 
@@ -206,7 +208,8 @@ void Autopilot::drive(engine::Input& in) {
     float window = std::min(area->tolarance.x, area->tolarance.y);
     float stopLead = 0.15f * std::fabs(v) + 0.1f;
     engine::Vec3 off = pos - target;
-    bool inWindow = std::fabs(off.x) < area->tolarance.x - 0.05f && std::fabs(off.z) < area->tolarance.y - 0.05f;
+    bool inWindow =
+        std::fabs(off.x) < area->tolarance.x - 0.05f && std::fabs(off.z) < area->tolarance.y - 0.05f;
     if (inWindow && remaining < 6.0f) {
         vTarget = 0;  // inside the window: let the stop's brakes bring the bus to rest
     } else if (remaining > stopLead) {
@@ -245,9 +248,11 @@ void Autopilot::drive(engine::Input& in) {
     in.setAxis("Vertical", throttle);
     in.setAxis("Horizontal", steer);
     if (std::getenv("STOPLINE_AUTOPILOT_TRACE") && engine_.time().frameCount() % 30 == 0)
-        std::fprintf(stderr, "t=%.1f pos=(%.1f,%.1f) yaw=%.0f v=%.2f rem=%.1f seg=%zu/%zu thr=%.2f steer=%.2f eng=%d\n",
-                     engine_.time().time(), pos.x, pos.z, yaw, v, remaining, segment_, path_.size(), throttle, steer,
-                     int(vc->engineRunning));
+        std::fprintf(
+            stderr,
+            "t=%.1f pos=(%.1f,%.1f) yaw=%.0f v=%.2f rem=%.1f seg=%zu/%zu thr=%.2f steer=%.2f eng=%d\n",
+            engine_.time().time(), pos.x, pos.z, yaw, v, remaining, segment_, path_.size(), throttle, steer,
+            int(vc->engineRunning));
 
     // A bus pushed off its path (a collision, an overshoot) gets a fresh plan now and then.
     if (engine_.time().timeExact() - plannedAt_ > 3.0) {

@@ -12,7 +12,8 @@ namespace game {
 class Autopilot {
 public:
     // screenSize: the screen the interface is laid out on (the headless one is 1280 x 720).
-    explicit Autopilot(engine::Engine& e, engine::Vec2 screenSize = {1280, 720}) : engine_(e), screenSize_(screenSize) {}
+    explicit Autopilot(engine::Engine& e, engine::Vec2 screenSize = {1280, 720})
+        : engine_(e), screenSize_(screenSize) {}
     // Takes over the engine's input script.
     void install();
 

@@ -3,8 +3,8 @@
 // whether it has stopped correctly: inside the position window, at right angles to the area's forward
 // direction (either way), slower than maxSpeed, and finally standing still.
 #include "platform/core/behaviour.h"
-#include "platform/core/type_registry.h"
 #include "platform/core/math.h"
+#include "platform/core/type_registry.h"
 
 namespace engine {
 class Collider;

@@ -26,8 +26,10 @@ void Camera_movement::onUpdate() {
     pivot->transform().setEulerAngles(euler);
     // Pointer up lowers the camera.
     height -= in.getAxis("Mouse Y") * dt * vertical_speed;
-    if (height < min_height) height = min_height;
-    else if (height > max_height) height = max_height;
+    if (height < min_height)
+        height = min_height;
+    else if (height > max_height)
+        height = max_height;
 }
 
 void Camera_movement::onLateUpdate() {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/type_registry.h"
 #include "platform/core/event.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

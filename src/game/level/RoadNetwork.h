@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/type_registry.h"
 #include "platform/core/math.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

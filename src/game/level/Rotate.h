@@ -1,8 +1,8 @@
 #pragma once
 // A turntable for display objects: 100 degrees of yaw per second; pitch and roll stay as they began.
 #include "platform/core/behaviour.h"
-#include "platform/core/type_registry.h"
 #include "platform/core/math.h"
+#include "platform/core/type_registry.h"
 
 namespace game {
 

@@ -5,8 +5,8 @@
 
 #include "game/level/SensorLevel.h"
 #include "platform/core/behaviour.h"
-#include "platform/core/type_registry.h"
 #include "platform/core/math.h"
+#include "platform/core/type_registry.h"
 
 namespace engine {
 class Collider;

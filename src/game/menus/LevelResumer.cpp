@@ -1,7 +1,7 @@
 #include "game/menus/LevelResumer.h"
 
-#include "game/menus/PaidLevelAction.h"
 #include "game/level/StartPointScript.h"
+#include "game/menus/PaidLevelAction.h"
 #include "platform/core/register.h"
 
 namespace game {

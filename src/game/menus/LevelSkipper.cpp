@@ -1,7 +1,7 @@
 #include "game/menus/LevelSkipper.h"
 
-#include "game/menus/PaidLevelAction.h"
 #include "game/level/StartPointScript.h"
+#include "game/menus/PaidLevelAction.h"
 #include "platform/core/register.h"
 
 namespace game {

@@ -21,9 +21,7 @@ ENGINE_REGISTER(AudioSource, "AudioSource", "") {
     t.method("Stop", &AudioSource::stop);
 }
 
-AudioBackend* AudioSource::backend() const {
-    return engine().system<AudioBackend>();
-}
+AudioBackend* AudioSource::backend() const { return engine().system<AudioBackend>(); }
 
 void AudioSource::play() {
     if (!isActiveAndEnabled()) {
@@ -83,9 +81,7 @@ void AudioSource::onEnable() {
     if (playOnAwake) play();
 }
 
-void AudioSource::onDisable() {
-    stop();
-}
+void AudioSource::onDisable() { stop(); }
 
 void AudioSource::onUpdate() {
     if (state_ != State::Playing) return;

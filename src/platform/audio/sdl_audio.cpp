@@ -24,7 +24,8 @@ bool gDeviceTaken = false;
 
 SdlAudioBackend::SdlAudioBackend(Engine& engine) : engine_(engine) {
     std::string why;
-    if (gDeviceTaken) why = "another audio backend holds it";
+    if (gDeviceTaken)
+        why = "another audio backend holds it";
     else if (openDevice(why)) {
         open_ = gDeviceTaken = true;
         convertClips();
@@ -172,8 +173,10 @@ void SdlAudioBackend::resume(AudioSource& s) {
     Voice& v = it->second;
     // The pitch may have moved while paused.
     std::string wanted = clipToPlay(s);
-    if (wanted != v.clip && v.looping) start(s, v, wanted);
-    else Mix_Resume(v.channel);
+    if (wanted != v.clip && v.looping)
+        start(s, v, wanted);
+    else
+        Mix_Resume(v.channel);
 }
 
 void SdlAudioBackend::stop(AudioSource& s) { release(&s); }

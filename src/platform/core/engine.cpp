@@ -239,8 +239,10 @@ void Engine::tearDown(GameObject& obj) {
 
 void Engine::destroyNow(GameObject& obj) {
     tearDown(obj);
-    if (obj.parent_) obj.parent_->releaseChild(&obj);  // the unique_ptr returned here frees the tree
-    else if (obj.scene_) obj.scene_->releaseRoot(&obj);
+    if (obj.parent_)
+        obj.parent_->releaseChild(&obj);  // the unique_ptr returned here frees the tree
+    else if (obj.scene_)
+        obj.scene_->releaseRoot(&obj);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -279,14 +281,16 @@ GameObject* Engine::findWithTag(const std::string& tag) const {
 // ---------------------------------------------------------------- scheduled calls and tasks
 
 void Engine::invoke(Component& owner, const std::string& name, float delay, std::function<void()> fn) {
-    scheduled_.push_back(Scheduled{&owner, owner.lifeToken(), name, time_.time_ + double(std::max(delay, 0.0f)), 0,
-                                   std::move(fn), scheduleOrder_++});
+    scheduled_.push_back(Scheduled{&owner, owner.lifeToken(), name,
+                                   time_.time_ + double(std::max(delay, 0.0f)), 0, std::move(fn),
+                                   scheduleOrder_++});
 }
 
 void Engine::invokeRepeating(Component& owner, const std::string& name, float delay, float rate,
                              std::function<void()> fn) {
     // A non-positive rate would repeat forever within one frame; it runs once per frame instead.
-    scheduled_.push_back(Scheduled{&owner, owner.lifeToken(), name, time_.time_ + double(std::max(delay, 0.0f)),
+    scheduled_.push_back(Scheduled{&owner, owner.lifeToken(), name,
+                                   time_.time_ + double(std::max(delay, 0.0f)),
                                    rate > 0 ? double(rate) : -1.0, std::move(fn), scheduleOrder_++});
 }
 

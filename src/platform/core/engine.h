@@ -34,7 +34,7 @@ public:
 };
 
 struct EngineConfig {
-    std::string assetsDir;    // holds scenes/, prefabs/, ...
+    std::string assetsDir;  // holds scenes/, prefabs/, ...
     uint64_t seed = 12345;
 };
 

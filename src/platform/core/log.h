@@ -25,10 +25,16 @@ std::string concat(A&&... a) {
     return s.str();
 }
 template <class... A>
-void info(A&&... a) { write(Level::Info, concat(std::forward<A>(a)...)); }
+void info(A&&... a) {
+    write(Level::Info, concat(std::forward<A>(a)...));
+}
 template <class... A>
-void warn(A&&... a) { write(Level::Warning, concat(std::forward<A>(a)...)); }
+void warn(A&&... a) {
+    write(Level::Warning, concat(std::forward<A>(a)...));
+}
 template <class... A>
-void error(A&&... a) { write(Level::Error, concat(std::forward<A>(a)...)); }
+void error(A&&... a) {
+    write(Level::Error, concat(std::forward<A>(a)...));
+}
 
 }  // namespace engine::log

@@ -9,9 +9,7 @@ namespace engine {
 
 // ---------------------------------------------------------------- Transform
 
-void Transform::touched() {
-    ++version_;
-}
+void Transform::touched() { ++version_; }
 
 uint64_t Transform::version() const {
     uint64_t v = version_;
@@ -205,7 +203,9 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     Quat wr = transform_.rotation();
     bool wasActive = activeInHierarchy();
 
-    std::unique_ptr<GameObject> owned = parent_ ? parent_->releaseChild(this) : scene_ ? scene_->releaseRoot(this) : nullptr;
+    std::unique_ptr<GameObject> owned = parent_  ? parent_->releaseChild(this)
+                                        : scene_ ? scene_->releaseRoot(this)
+                                                 : nullptr;
     if (!owned) return;  // a detached root is owned by whoever built it
     Scene* targetScene = newParent ? newParent->scene_ : scene_;
     if (newParent) {
@@ -229,18 +229,14 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
         if (Engine* e = engine()) e->propagateActive(*this, nowActive);
 }
 
-std::string GameObject::path() const {
-    return parent_ ? parent_->path() + "/" + name : name;
-}
+std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name : name; }
 
 Scene* GameObject::scene() const { return scene_; }
 Engine* GameObject::engine() const { return scene_ ? scene_->engine() : nullptr; }
 
 // ---------------------------------------------------------------- Scene
 
-Scene::~Scene() {
-    roots_.clear();
-}
+Scene::~Scene() { roots_.clear(); }
 
 GameObject* Scene::addRoot(std::unique_ptr<GameObject> obj) {
     GameObject* raw = obj.get();

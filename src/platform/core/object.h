@@ -95,11 +95,11 @@ private:
     friend class Engine;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;      // onCreate has run
-    bool enableCalled_ = false; // onEnable ran without a matching onDisable
-    bool started_ = false;      // onStart has run
+    bool created_ = false;       // onCreate has run
+    bool enableCalled_ = false;  // onEnable ran without a matching onDisable
+    bool started_ = false;       // onStart has run
     bool destroyPending_ = false;
-    int liveSlot_ = -1;         // index in the engine's list of live components
+    int liveSlot_ = -1;  // index in the engine's list of live components
 };
 
 class GameObject : public Object {
@@ -206,7 +206,8 @@ private:
 // The scene that an object belongs to; a collection of root objects.
 class Scene {
 public:
-    explicit Scene(std::string name = "", int buildIndex = -1) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    explicit Scene(std::string name = "", int buildIndex = -1)
+        : name_(std::move(name)), buildIndex_(buildIndex) {}
     ~Scene();
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }

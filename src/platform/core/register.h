@@ -48,7 +48,8 @@ inline std::string readInt(int& v, const Json& j) {
     if (!j.is_number_integer()) return "expected an integer";
     bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT_MAX)
                                        : j.get<int64_t>() >= INT_MIN && j.get<int64_t>() <= INT_MAX;
-    if (!fits) return "expected an integer from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
+    if (!fits)
+        return "expected an integer from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
     v = j.get<int>();
     return "";
 }
@@ -136,7 +137,8 @@ struct FieldCodec<Color> {
 // component of the wanted type on the object at that path.
 template <class T>
 struct FieldCodec<Ref<T>> {
-    static constexpr const char* name = std::is_same_v<T, GameObject> ? "object reference" : "component reference";
+    static constexpr const char* name =
+        std::is_same_v<T, GameObject> ? "object reference" : "component reference";
     static std::string read(Ref<T>& v, const Json& j, LoadContext& ctx) {
         if (j.is_null()) {
             v = nullptr;
@@ -162,8 +164,10 @@ struct FieldCodec<Ref<T>> {
     static Json write(const Ref<T>& v) {
         auto* p = v.get();
         if (!p) return nullptr;
-        if constexpr (std::is_same_v<T, GameObject>) return p->path();
-        else return p->gameObject().path();
+        if constexpr (std::is_same_v<T, GameObject>)
+            return p->path();
+        else
+            return p->gameObject().path();
     }
 };
 
@@ -231,45 +235,54 @@ public:
     // A field whose value goes through the component's own setter (clamping, side effects).
     template <class V>
     TypeBuilder& property(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
-        info_.fields.push_back(FieldInfo{
-            name, FieldCodec<V>::name,
-            [setter](Component& c, const Json& j, LoadContext& ctx) {
-                V v{};
-                auto e = FieldCodec<V>::read(v, j, ctx);
-                if (e.empty()) (static_cast<T&>(c).*setter)(v);
-                return e;
-            },
-            [getter](const Component& c) { return FieldCodec<V>::write((static_cast<const T&>(c).*getter)()); }});
+        info_.fields.push_back(FieldInfo{name, FieldCodec<V>::name,
+                                         [setter](Component& c, const Json& j, LoadContext& ctx) {
+                                             V v{};
+                                             auto e = FieldCodec<V>::read(v, j, ctx);
+                                             if (e.empty()) (static_cast<T&>(c).*setter)(v);
+                                             return e;
+                                         },
+                                         [getter](const Component& c) {
+                                             return FieldCodec<V>::write(
+                                                 (static_cast<const T&>(c).*getter)());
+                                         }});
         return *this;
     }
 
     template <class C>
     TypeBuilder& method(const char* name, void (C::*fn)()) {
-        return add(name, EventArg::Kind::None, [fn](Component& c, const EventArg&) { (static_cast<T&>(c).*fn)(); });
+        return add(name, EventArg::Kind::None,
+                   [fn](Component& c, const EventArg&) { (static_cast<T&>(c).*fn)(); });
     }
     template <class C>
     TypeBuilder& method(const char* name, void (C::*fn)(int)) {
-        return add(name, EventArg::Kind::Int, [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.i); });
+        return add(name, EventArg::Kind::Int,
+                   [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.i); });
     }
     template <class C>
     TypeBuilder& method(const char* name, void (C::*fn)(float)) {
-        return add(name, EventArg::Kind::Float, [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.f); });
+        return add(name, EventArg::Kind::Float,
+                   [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.f); });
     }
     template <class C>
     TypeBuilder& method(const char* name, void (C::*fn)(bool)) {
-        return add(name, EventArg::Kind::Bool, [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.b); });
+        return add(name, EventArg::Kind::Bool,
+                   [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.b); });
     }
     template <class C>
     TypeBuilder& method(const char* name, void (C::*fn)(std::string)) {
-        return add(name, EventArg::Kind::String, [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.s); });
+        return add(name, EventArg::Kind::String,
+                   [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.s); });
     }
     template <class C>
     TypeBuilder& method(const char* name, void (C::*fn)(const std::string&)) {
-        return add(name, EventArg::Kind::String, [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.s); });
+        return add(name, EventArg::Kind::String,
+                   [fn](Component& c, const EventArg& a) { (static_cast<T&>(c).*fn)(a.s); });
     }
 
 private:
-    TypeBuilder& add(const char* name, EventArg::Kind k, std::function<void(Component&, const EventArg&)> fn) {
+    TypeBuilder& add(const char* name, EventArg::Kind k,
+                     std::function<void(Component&, const EventArg&)> fn) {
         info_.methods.push_back(MethodInfo{name, k, std::move(fn)});
         return *this;
     }
@@ -297,8 +310,8 @@ struct Registration {
 #define ENGINE_REGISTER_CONCAT(a, b) ENGINE_REGISTER_CONCAT2(a, b)
 // Registers Class under Name, inheriting the fields of the registered type BaseName ("" for none).
 // The braces that follow are the body of the field table, with the builder named t.
-#define ENGINE_REGISTER(Class, Name, BaseName)                                                      \
-    static void ENGINE_REGISTER_CONCAT(reflect_, __LINE__)(::engine::TypeBuilder<Class> & t);        \
-    static ::engine::Registration<Class> ENGINE_REGISTER_CONCAT(registration_, __LINE__)(           \
-        Name, BaseName, &ENGINE_REGISTER_CONCAT(reflect_, __LINE__));                               \
+#define ENGINE_REGISTER(Class, Name, BaseName)                                                \
+    static void ENGINE_REGISTER_CONCAT(reflect_, __LINE__)(::engine::TypeBuilder<Class> & t); \
+    static ::engine::Registration<Class> ENGINE_REGISTER_CONCAT(registration_, __LINE__)(     \
+        Name, BaseName, &ENGINE_REGISTER_CONCAT(reflect_, __LINE__));                         \
     static void ENGINE_REGISTER_CONCAT(reflect_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<Class> & t)

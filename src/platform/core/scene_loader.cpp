@@ -49,7 +49,9 @@ public:
     std::string curObject, curField;
 
     GameObject* findObject(const std::string& path) override { return scene->findPath(path); }
-    void defer(std::function<std::string()> fn) override { deferred.push_back({curObject, curField, std::move(fn)}); }
+    void defer(std::function<std::string()> fn) override {
+        deferred.push_back({curObject, curField, std::move(fn)});
+    }
 
     std::string resolveAll() {
         for (auto& d : deferred) {
@@ -59,7 +61,9 @@ public:
         deferred.clear();
         return "";
     }
-    std::string fail(const std::string& message) const { return describe(file, curObject, curField, message); }
+    std::string fail(const std::string& message) const {
+        return describe(file, curObject, curField, message);
+    }
 
 private:
     struct Deferred {
@@ -69,8 +73,8 @@ private:
     std::vector<Deferred> deferred;
 };
 
-const char* const kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale",
-                                   "components", "children", "prefab", "overrides"};
+const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation",
+                                   "scale", "components", "children", "prefab",   "overrides"};
 const char* const kOverrideKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components"};
 
 template <size_t N>
@@ -133,7 +137,8 @@ std::string applyComponents(GameObject& obj, const Json& list, FileContext& ctx,
         const Json& cs = list[i];
         ctx.curField = "components[" + std::to_string(i) + "]";
         if (!cs.is_object()) return ctx.fail("expected a component object");
-        if (!cs.contains("type") || !cs["type"].is_string()) return ctx.fail("a component needs a \"type\" string");
+        if (!cs.contains("type") || !cs["type"].is_string())
+            return ctx.fail("a component needs a \"type\" string");
         std::string typeName = cs["type"].get<std::string>();
         const TypeInfo* type = TypeRegistry::instance().find(typeName);
         ctx.curField = typeName;
@@ -184,7 +189,8 @@ std::string FieldCodec<Event>::read(Event& v, const Json& j, LoadContext& ctx) {
         std::string where = "call " + std::to_string(i) + ": ";
         if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
             !c["method"].is_string())
-            return where + "expected {\"target\": path, \"component\": type, \"method\": name, \"arg\": value}";
+            return where +
+                   "expected {\"target\": path, \"component\": type, \"method\": name, \"arg\": value}";
         if (c.contains("component") && !c["component"].is_string())
             return where + "the component must be a registered type name (string)";
         BoundCall& call = v.calls[i];
@@ -192,15 +198,18 @@ std::string FieldCodec<Event>::read(Event& v, const Json& j, LoadContext& ctx) {
         call.method = c["method"].get<std::string>();
         if (c.contains("arg")) {
             const Json& a = c["arg"];
-            if (a.is_boolean()) call.arg = {EventArg::Kind::Bool, 0, 0, "", a.get<bool>()};
+            if (a.is_boolean())
+                call.arg = {EventArg::Kind::Bool, 0, 0, "", a.get<bool>()};
             else if (a.is_number_integer()) {
                 int n = 0;
                 if (auto e = detail::readInt(n, a); !e.empty()) return where + "arg: " + e;
                 call.arg = {EventArg::Kind::Int, n, float(n), "", false};
-            }
-            else if (a.is_number()) call.arg = {EventArg::Kind::Float, 0, a.get<float>(), "", false};
-            else if (a.is_string()) call.arg = {EventArg::Kind::String, 0, 0, a.get<std::string>(), false};
-            else return where + "arg must be a bool, number or string";
+            } else if (a.is_number())
+                call.arg = {EventArg::Kind::Float, 0, a.get<float>(), "", false};
+            else if (a.is_string())
+                call.arg = {EventArg::Kind::String, 0, 0, a.get<std::string>(), false};
+            else
+                return where + "arg must be a bool, number or string";
         }
         std::string path = c["target"].get<std::string>();
         BoundCall* slot = &call;
@@ -241,7 +250,10 @@ struct SceneBuilder::Impl {
     bool resolved = false;
 
     Impl(SceneLoader& l, std::string file, Json d, std::string name, int index)
-        : loader(l), doc(std::move(d)), ctx(std::move(file)), scene(std::make_unique<Scene>(std::move(name), index)) {
+        : loader(l),
+          doc(std::move(d)),
+          ctx(std::move(file)),
+          scene(std::make_unique<Scene>(std::move(name), index)) {
         ctx.scene = scene.get();
     }
 
@@ -277,11 +289,13 @@ struct SceneBuilder::Impl {
             if (!spec["prefab"].is_string()) return ctx.fail("expected a prefab name");
             std::string prefabName = spec["prefab"].get<std::string>();
             // Until it is built, an unnamed instance goes by its prefab's name in messages.
-            if (ownName.empty()) ctx.curObject = parentPath.empty() ? prefabName : parentPath + "/" + prefabName;
+            if (ownName.empty())
+                ctx.curObject = parentPath.empty() ? prefabName : parentPath + "/" + prefabName;
             std::string err;
             obj = loader.buildPrefab(prefabName, &err);
             if (!obj) return ctx.fail("cannot build the prefab: " + err);
-            if (ownName.empty()) ctx.curObject = parentPath.empty() ? obj->name : parentPath + "/" + obj->name;
+            if (ownName.empty())
+                ctx.curObject = parentPath.empty() ? obj->name : parentPath + "/" + obj->name;
         } else {
             obj = std::make_unique<GameObject>(ownName.empty() ? "GameObject" : ownName);
         }
@@ -314,7 +328,8 @@ struct SceneBuilder::Impl {
                     }
                 if (auto e = applyObjectProps(*target, *it, ctx); !e.empty()) return e;
                 if (it->contains("components"))
-                    if (auto e = applyComponents(*target, (*it)["components"], ctx, true); !e.empty()) return e;
+                    if (auto e = applyComponents(*target, (*it)["components"], ctx, true); !e.empty())
+                        return e;
             }
             ctx.curObject = base;
         }
@@ -329,8 +344,10 @@ struct SceneBuilder::Impl {
     }
 };
 
-SceneBuilder::SceneBuilder(SceneLoader& loader, std::string file, Json doc, std::string sceneName, int buildIndex)
-    : impl_(std::make_unique<Impl>(loader, std::move(file), std::move(doc), std::move(sceneName), buildIndex)) {
+SceneBuilder::SceneBuilder(SceneLoader& loader, std::string file, Json doc, std::string sceneName,
+                           int buildIndex)
+    : impl_(
+          std::make_unique<Impl>(loader, std::move(file), std::move(doc), std::move(sceneName), buildIndex)) {
     error_ = impl_->start();
 }
 
@@ -447,7 +464,8 @@ SceneLoader::Result SceneLoader::loadScene(const std::string& name) {
     return r;
 }
 
-SceneLoader::Result SceneLoader::loadSceneFile(const std::string& path, const std::string& name, int buildIndex) {
+SceneLoader::Result SceneLoader::loadSceneFile(const std::string& path, const std::string& name,
+                                               int buildIndex) {
     Result r;
     Json doc;
     if (!readJson(path, path, doc, &r.error)) return r;

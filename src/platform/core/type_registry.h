@@ -4,11 +4,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/object.h"
 
@@ -74,9 +73,9 @@ const TypeInfo& typeInfoOf(std::type_index t);
 }  // namespace engine
 
 // Declares the registered type of a component class. Put inside the class body.
-#define ENGINE_COMPONENT(Class)                                                             \
-public:                                                                                     \
+#define ENGINE_COMPONENT(Class)                                                                   \
+public:                                                                                           \
     static const ::engine::TypeInfo& staticType() { return ::engine::typeInfoOf(typeid(Class)); } \
-    const ::engine::TypeInfo& typeInfo() const override { return staticType(); }           \
-                                                                                            \
+    const ::engine::TypeInfo& typeInfo() const override { return staticType(); }                  \
+                                                                                                  \
 private:

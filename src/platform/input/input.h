@@ -12,10 +12,7 @@
 
 namespace engine {
 
-enum class Key : int {
-    Up, Down, Left, Right, W, A, S, D, Space, H, Escape, Return, F11, C, R, P, M,
-    Count
-};
+enum class Key : int { Up, Down, Left, Right, W, A, S, D, Space, H, Escape, Return, F11, C, R, P, M, Count };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 

@@ -16,39 +16,93 @@ namespace {
 // Scancodes, not key codes: WASD stays where it is on every keyboard layout.
 bool mapScancode(SDL_Scancode sc, Key& out) {
     switch (sc) {
-        case SDL_SCANCODE_UP: out = Key::Up; return true;
-        case SDL_SCANCODE_DOWN: out = Key::Down; return true;
-        case SDL_SCANCODE_LEFT: out = Key::Left; return true;
-        case SDL_SCANCODE_RIGHT: out = Key::Right; return true;
-        case SDL_SCANCODE_W: out = Key::W; return true;
-        case SDL_SCANCODE_A: out = Key::A; return true;
-        case SDL_SCANCODE_S: out = Key::S; return true;
-        case SDL_SCANCODE_D: out = Key::D; return true;
-        case SDL_SCANCODE_SPACE: out = Key::Space; return true;
-        case SDL_SCANCODE_H: out = Key::H; return true;
-        case SDL_SCANCODE_ESCAPE: out = Key::Escape; return true;
-        case SDL_SCANCODE_AC_BACK: out = Key::Escape; return true;  // the phone's back button
-        case SDL_SCANCODE_RETURN: out = Key::Return; return true;
-        case SDL_SCANCODE_KP_ENTER: out = Key::Return; return true;
-        case SDL_SCANCODE_F11: out = Key::F11; return true;
-        case SDL_SCANCODE_C: out = Key::C; return true;
-        case SDL_SCANCODE_R: out = Key::R; return true;
-        case SDL_SCANCODE_P: out = Key::P; return true;
-        case SDL_SCANCODE_M: out = Key::M; return true;
-        default: return false;
+        case SDL_SCANCODE_UP:
+            out = Key::Up;
+            return true;
+        case SDL_SCANCODE_DOWN:
+            out = Key::Down;
+            return true;
+        case SDL_SCANCODE_LEFT:
+            out = Key::Left;
+            return true;
+        case SDL_SCANCODE_RIGHT:
+            out = Key::Right;
+            return true;
+        case SDL_SCANCODE_W:
+            out = Key::W;
+            return true;
+        case SDL_SCANCODE_A:
+            out = Key::A;
+            return true;
+        case SDL_SCANCODE_S:
+            out = Key::S;
+            return true;
+        case SDL_SCANCODE_D:
+            out = Key::D;
+            return true;
+        case SDL_SCANCODE_SPACE:
+            out = Key::Space;
+            return true;
+        case SDL_SCANCODE_H:
+            out = Key::H;
+            return true;
+        case SDL_SCANCODE_ESCAPE:
+            out = Key::Escape;
+            return true;
+        case SDL_SCANCODE_AC_BACK:
+            out = Key::Escape;
+            return true;  // the phone's back button
+        case SDL_SCANCODE_RETURN:
+            out = Key::Return;
+            return true;
+        case SDL_SCANCODE_KP_ENTER:
+            out = Key::Return;
+            return true;
+        case SDL_SCANCODE_F11:
+            out = Key::F11;
+            return true;
+        case SDL_SCANCODE_C:
+            out = Key::C;
+            return true;
+        case SDL_SCANCODE_R:
+            out = Key::R;
+            return true;
+        case SDL_SCANCODE_P:
+            out = Key::P;
+            return true;
+        case SDL_SCANCODE_M:
+            out = Key::M;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool mapPadButton(uint8_t button, Key& out) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: out = Key::Space; return true;  // handbrake
-        case SDL_CONTROLLER_BUTTON_Y: out = Key::H; return true;      // horn
-        case SDL_CONTROLLER_BUTTON_START: out = Key::Escape; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: out = Key::Up; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = Key::Down; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = Key::Right; return true;
-        default: return false;
+        case SDL_CONTROLLER_BUTTON_A:
+            out = Key::Space;
+            return true;  // handbrake
+        case SDL_CONTROLLER_BUTTON_Y:
+            out = Key::H;
+            return true;  // horn
+        case SDL_CONTROLLER_BUTTON_START:
+            out = Key::Escape;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            out = Key::Up;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            out = Key::Down;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            out = Key::Left;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            out = Key::Right;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -74,12 +128,16 @@ SdlInputBackend::~SdlInputBackend() {
 
 void SdlInputBackend::openDevices() {
     if (!startedControllers_) {
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) startedControllers_ = true;
-        else log::warn("no game controller support: ", SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+            startedControllers_ = true;
+        else
+            log::warn("no game controller support: ", SDL_GetError());
     }
     if (!startedSensors_) {
-        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) startedSensors_ = true;
-        else log::info("no sensor support: ", SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+            startedSensors_ = true;
+        else
+            log::info("no sensor support: ", SDL_GetError());
     }
     if (startedSensors_ && !accel_) {
         for (int i = 0; i < SDL_NumSensors(); ++i) {
@@ -170,10 +228,18 @@ float SdlInputBackend::tiltFromAcceleration(float x, float y, float /*z*/, int o
     // screen depends on how the phone is held.
     float side, up;
     switch (orientation) {
-        case SDL_ORIENTATION_PORTRAIT: side = -x, up = y; break;
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED: side = x, up = -y; break;
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: side = -y, up = -x; break;
-        default: side = y, up = x; break;  // the game runs in landscape
+        case SDL_ORIENTATION_PORTRAIT:
+            side = -x, up = y;
+            break;
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+            side = x, up = -y;
+            break;
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+            side = -y, up = -x;
+            break;
+        default:
+            side = y, up = x;
+            break;  // the game runs in landscape
     }
     // Lying flat, the phone has no "up" on screen to turn about.
     if (std::hypot(side, up) < 1.0f) return 0.0f;
@@ -289,14 +355,17 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION: {
             float v = axisValue(e.caxis.value);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: stickX_ = deadZone(v, kStickDeadZone); break;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    stickX_ = deadZone(v, kStickDeadZone);
+                    break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
                     leftTrigger_ = deadZone(std::max(v, 0.0f), 0.05f);
                     break;
                 case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
                     rightTrigger_ = deadZone(std::max(v, 0.0f), 0.05f);
                     break;
-                default: return;
+                default:
+                    return;
             }
             updateDriveAxes(in);
             break;
@@ -314,7 +383,8 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             in.setAxis("Tilt", tiltFromAcceleration(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2],
                                                     int(SDL_GetDisplayOrientation(0))));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

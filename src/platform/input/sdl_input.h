@@ -7,10 +7,10 @@
 //   "Horizontal", "Vertical"  keys (arrows/WASD) or, when no key is held, the left stick / the triggers
 //   "Mouse X", "Mouse Y"      pointer movement this frame, kMouseAxisPerPixel per window pixel (Y up)
 //   "Tilt"                    the accelerometer, or without one the mouse's position across the window
+#include <SDL2/SDL_events.h>
+
 #include <cstdint>
 #include <map>
-
-#include <SDL2/SDL_events.h>
 
 namespace engine {
 

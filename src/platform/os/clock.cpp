@@ -5,9 +5,7 @@
 namespace engine {
 namespace {
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // Days from 0001-01-01 to y-m-d, m in 1..12 (the era-based civil-date algorithm; exact for any year).
 int64_t daysFromYearOne(int64_t y, int64_t m, int64_t d) {
@@ -38,8 +36,6 @@ int64_t ticksSinceYearOne(const LocalDateTime& t) {
     return days * kTicksPerDay + seconds * kTicksPerSecond;
 }
 
-int dayNumber(const LocalDateTime& t) {
-    return static_cast<int>(ticksSinceYearOne(t) / kTicksPerDay);
-}
+int dayNumber(const LocalDateTime& t) { return static_cast<int>(ticksSinceYearOne(t) / kTicksPerDay); }
 
 }  // namespace engine

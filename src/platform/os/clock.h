@@ -12,24 +12,24 @@ struct LocalDateTime {
 };
 
 class LocalClock {
-  public:
+public:
     virtual ~LocalClock() = default;
     virtual LocalDateTime now() const = 0;
 };
 
 // The machine's local time (honours TZ).
 class SystemLocalClock : public LocalClock {
-  public:
+public:
     LocalDateTime now() const override;
 };
 
 class FixedLocalClock : public LocalClock {
-  public:
+public:
     explicit FixedLocalClock(LocalDateTime t) : t_(t) {}
     void set(LocalDateTime t) { t_ = t; }
     LocalDateTime now() const override { return t_; }
 
-  private:
+private:
     LocalDateTime t_;
 };
 

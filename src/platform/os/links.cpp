@@ -15,9 +15,7 @@
 namespace engine {
 namespace {
 
-bool isControlOrSpace(unsigned char c) {
-    return c <= 0x20 || c == 0x7f;
-}
+bool isControlOrSpace(unsigned char c) { return c <= 0x20 || c == 0x7f; }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;

@@ -10,7 +10,7 @@ namespace engine {
 bool isOpenableLink(const std::string& url);
 
 class LinkOpener {
-  public:
+public:
     virtual ~LinkOpener() = default;
     // True when the link was handed to the launcher; a refused link logs one line and returns false.
     virtual bool open(const std::string& url) = 0;
@@ -18,19 +18,19 @@ class LinkOpener {
 
 // Starts the desktop's launcher (xdg-open) on the link, without a shell and without waiting for it.
 class SystemLinkOpener : public LinkOpener {
-  public:
+public:
     SystemLinkOpener() = default;
     // Another launcher program, looked up on PATH like xdg-open; tests point this at a stand-in.
     explicit SystemLinkOpener(std::string launcher) : launcher_(std::move(launcher)) {}
     bool open(const std::string& url) override;
 
-  private:
+private:
     std::string launcher_ = "xdg-open";
 };
 
 // For tests and headless runs: refuses what the system opener refuses, records the rest.
 class RecordingLinkOpener : public LinkOpener {
-  public:
+public:
     bool open(const std::string& url) override;
     std::vector<std::string> opened;
 };

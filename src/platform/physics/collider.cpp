@@ -8,9 +8,7 @@
 
 namespace engine {
 
-ENGINE_REGISTER(Collider, "Collider", "") {
-    t.field("isTrigger", &Collider::isTrigger);
-}
+ENGINE_REGISTER(Collider, "Collider", "") { t.field("isTrigger", &Collider::isTrigger); }
 
 ENGINE_REGISTER(BoxCollider, "BoxCollider", "Collider") {
     t.field("center", &BoxCollider::center);

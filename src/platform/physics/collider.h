@@ -52,7 +52,7 @@ struct Collision {
 
 class Collider : public Component {
     ENGINE_COMPONENT(Collider)
-  public:
+public:
     // A trigger reports overlaps and pushes nothing; it overlaps colliders of every kind. A pair is only
     // watched when one side is on a dynamic or kinematic body (Box2D watches pairs with a dynamic side,
     // the platform adds the kinematic ones), so two static colliders never report. A solid contact
@@ -66,7 +66,7 @@ class Collider : public Component {
     // The collider's solid as eight corners in its object's local space.
     virtual void localCorners(Vec3 (&corners)[8]) const = 0;
 
-  protected:
+protected:
     // The fields that make the shape; the world compares them each step to notice changes by code.
     struct ShapeKey {
         Vec3 a, b;
@@ -74,7 +74,7 @@ class Collider : public Component {
     };
     virtual ShapeKey shapeKey() const = 0;
 
-  private:
+private:
     friend class PhysicsWorld;
     friend class physics_detail::ContactBook;
     physics_detail::Body* body_ = nullptr;
@@ -90,13 +90,13 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
     ENGINE_COMPONENT(BoxCollider)
-  public:
+public:
     Vec3 center{};       // local offset of the box's centre
     Vec3 size{1, 1, 1};  // local size; X and Z make the footprint, Y the height of the bounds
 
     void localCorners(Vec3 (&corners)[8]) const override;
 
-  protected:
+protected:
     ShapeKey shapeKey() const override { return {center, size}; }
 };
 

@@ -4,9 +4,7 @@ namespace engine::physics_detail {
 
 namespace {
 
-Collider* colliderOf(b2Fixture* f) {
-    return reinterpret_cast<Collider*>(f->GetUserData().pointer);
-}
+Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
 }  // namespace
 

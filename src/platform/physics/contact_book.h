@@ -35,7 +35,7 @@ struct ContactEvent {
 };
 
 class ContactBook final : public b2ContactListener {
-  public:
+public:
     // Registers a collider under a new id.
     void add(Collider& c);
     // Forgets a collider; returns the exits due to the colliders it was still reported overlapping.
@@ -57,7 +57,7 @@ class ContactBook final : public b2ContactListener {
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
 
-  private:
+private:
     struct Raw {
         uint64_t a, b;
         bool begin, trigger;

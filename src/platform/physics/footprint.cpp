@@ -7,9 +7,7 @@ namespace engine::physics_detail {
 
 namespace {
 
-float cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
+float cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 }  // namespace
 

@@ -34,9 +34,7 @@ PlanePose poseOf(const Transform& t) {
     return {plane::toPlane(t.position()), plane::angleOfYaw(t.eulerAngles().y)};
 }
 
-Collider* colliderOf(b2Fixture* f) {
-    return reinterpret_cast<Collider*>(f->GetUserData().pointer);
-}
+Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
 // The corners of a collider's solid in the plane frame of a body whose object has the given pose.
 void footprintPoints(const Collider& c, const PlanePose& body, b2Vec2 (&points)[8]) {
@@ -78,7 +76,7 @@ void notify(Collider& self, Fn&& fn) {
 }
 
 class FixtureQuery final : public b2QueryCallback {
-  public:
+public:
     std::vector<b2Fixture*> found;
     bool ReportFixture(b2Fixture* f) override {
         found.push_back(f);

@@ -34,7 +34,7 @@ struct ContactEvent;
 }  // namespace physics_detail
 
 class PhysicsWorld : public EngineSystem {
-  public:
+public:
     static constexpr int kVelocityIterations = 8;
     static constexpr int kPositionIterations = 3;
 
@@ -53,7 +53,7 @@ class PhysicsWorld : public EngineSystem {
     void onComponentEnabled(Component& c) override;
     void onComponentDisabled(Component& c) override;
 
-  private:
+private:
     friend class Rigidbody;
     using Body = physics_detail::Body;
 

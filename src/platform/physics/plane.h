@@ -14,16 +14,10 @@
 
 namespace engine::plane {
 
-inline b2Vec2 toPlane(Vec3 v) {
-    return {v.x, v.z};
-}
-inline Vec3 fromPlane(b2Vec2 p, float y) {
-    return {p.x, y, p.y};
-}
+inline b2Vec2 toPlane(Vec3 v) { return {v.x, v.z}; }
+inline Vec3 fromPlane(b2Vec2 p, float y) { return {p.x, y, p.y}; }
 
-inline float angleOfYaw(float yawDegrees) {
-    return -yawDegrees * kDegToRad;
-}
+inline float angleOfYaw(float yawDegrees) { return -yawDegrees * kDegToRad; }
 
 // In [0, 360), like Transform's Euler angles.
 inline float yawOfAngle(float angle) {
@@ -34,17 +28,11 @@ inline float yawOfAngle(float angle) {
 }
 
 // Degrees per second about +Y <-> Box2D radians per second.
-inline float yawRateOf(float angularVelocity) {
-    return -angularVelocity * kRadToDeg;
-}
-inline float angularVelocityOf(float yawRate) {
-    return -yawRate * kDegToRad;
-}
+inline float yawRateOf(float angularVelocity) { return -angularVelocity * kRadToDeg; }
+inline float angularVelocityOf(float yawRate) { return -yawRate * kDegToRad; }
 
 // A torque about +Y (positive turns +Z towards +X) <-> Box2D torque.
-inline float torqueOfYaw(float yawTorque) {
-    return -yawTorque;
-}
+inline float torqueOfYaw(float yawTorque) { return -yawTorque; }
 
 // The angle equal to target modulo a full turn that lies nearest to current: a body teleported to a
 // yaw keeps its accumulated angle continuous.

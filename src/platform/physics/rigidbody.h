@@ -29,7 +29,7 @@ enum class ForceMode {
 
 class Rigidbody : public Component {
     ENGINE_COMPONENT(Rigidbody)
-  public:
+public:
     float mass = 1;  // kg; the body's whole mass, however many colliders it has. Not above 0: 1.
     float drag = 0;  // linear damping, 1/s
     float angularDrag = 0.05f;
@@ -73,7 +73,7 @@ class Rigidbody : public Component {
     void movePosition(Vec3 position);
     void moveRotation(float yaw);
 
-  private:
+private:
     friend class PhysicsWorld;
     // The body with the current fields applied, so that mass and type are the ones just set; or null.
     b2Body* settled() const;

@@ -475,9 +475,7 @@ std::string PreferenceStore::getString(const std::string& key, const std::string
     return it != values_.end() && it->second.type == Type::String ? it->second.s : def;
 }
 
-bool PreferenceStore::hasKey(const std::string& key) const {
-    return values_.count(key) != 0;
-}
+bool PreferenceStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
 
 void PreferenceStore::setInt(const std::string& key, int v) {
     Value val;
@@ -539,8 +537,6 @@ std::vector<PreferenceStore::Entry> PreferenceStore::entries() const {
     return out;
 }
 
-const std::string& PreferenceStore::path() const {
-    return path_;
-}
+const std::string& PreferenceStore::path() const { return path_; }
 
 }  // namespace engine

@@ -4,8 +4,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER(LensDirt, "LensDirt", "") {
-    t.field("intensity", &LensDirt::intensity);
-}
+ENGINE_REGISTER(LensDirt, "LensDirt", "") { t.field("intensity", &LensDirt::intensity); }
 
 }  // namespace engine

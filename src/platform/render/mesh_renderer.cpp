@@ -4,9 +4,7 @@
 
 namespace engine {
 
-ENGINE_REGISTER(MeshRenderer, "MeshRenderer", "") {
-    t.field("materials", &MeshRenderer::materials);
-}
+ENGINE_REGISTER(MeshRenderer, "MeshRenderer", "") { t.field("materials", &MeshRenderer::materials); }
 
 Material& MeshRenderer::material() {
     if (materials.empty()) materials.emplace_back();
@@ -18,9 +16,7 @@ const Material& MeshRenderer::material() const {
     return materials.empty() ? plain : materials.front();
 }
 
-void MeshRenderer::setMaterial(const Material& m) {
-    material() = m;
-}
+void MeshRenderer::setMaterial(const Material& m) { material() = m; }
 
 uint64_t MeshRenderer::version() const {
     if (materials != seen_) {

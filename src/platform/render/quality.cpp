@@ -18,9 +18,7 @@ State& state() {
 }
 }  // namespace
 
-int QualitySettings::level() {
-    return state().level;
-}
+int QualitySettings::level() { return state().level; }
 
 void QualitySettings::setLevel(int level, bool /*applyExpensiveChanges*/) {
     State& s = state();

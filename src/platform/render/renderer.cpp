@@ -54,9 +54,7 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, Window& window, std::
     return r;
 }
 
-Renderer::~Renderer() {
-    engine_.removeSystem(this);
-}
+Renderer::~Renderer() { engine_.removeSystem(this); }
 
 bool Renderer::init(std::string* error) {
     scene_ = std::make_unique<gl::ScenePass>();

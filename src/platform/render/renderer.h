@@ -37,7 +37,7 @@ struct RenderStats {
 };
 
 class Renderer : public EngineSystem {
-  public:
+public:
     // Draws with the window's OpenGL context, which must stay current. Null, with the reason, when the
     // shaders cannot be built. Registers itself with the engine and leaves it on destruction.
     static std::unique_ptr<Renderer> create(Engine& engine, Window& window, std::string* error = nullptr);
@@ -62,7 +62,7 @@ class Renderer : public EngineSystem {
     // Clear colour when the scene has no camera.
     static constexpr Color kNoCameraColor{0.08f, 0.08f, 0.1f, 1.0f};
 
-  private:
+private:
     Renderer(Engine& engine, Window& window);
     bool init(std::string* error);
     void collect(GameObject& obj);

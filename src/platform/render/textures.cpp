@@ -34,9 +34,7 @@ float latticeValue(int x, int y, int period, uint32_t seed) {
            float(0xffffff);
 }
 
-float smooth(float t) {
-    return t * t * (3.0f - 2.0f * t);
-}
+float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
 float valueNoise(float u, float v, int period, uint32_t seed) {
     float x = u * float(period), y = v * float(period);
@@ -68,9 +66,7 @@ struct Rgb {
     float r, g, b;
 };
 
-Rgb scale(Rgb a, float s) {
-    return {a.r * s, a.g * s, a.b * s};
-}
+Rgb scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
 
 using Shader = std::function<Rgb(int x, int y, float u, float v, uint32_t seed)>;
 
@@ -225,9 +221,7 @@ const std::map<std::string, Entry>& table() {
 
 }  // namespace
 
-bool hasProceduralTexture(const std::string& name) {
-    return table().count(name) != 0;
-}
+bool hasProceduralTexture(const std::string& name) { return table().count(name) != 0; }
 
 ProceduralTexture makeProceduralTexture(const std::string& name) {
     ProceduralTexture out;

@@ -15,9 +15,7 @@ namespace engine {
 
 namespace {
 
-SDL_Window* sdl(void* w) {
-    return static_cast<SDL_Window*>(w);
-}
+SDL_Window* sdl(void* w) { return static_cast<SDL_Window*>(w); }
 
 }  // namespace
 
@@ -172,9 +170,7 @@ WindowEvents::WindowEvents(Engine& engine, Window& window) : engine_(engine), wi
     engine_.addSystem(this);
 }
 
-WindowEvents::~WindowEvents() {
-    engine_.removeSystem(this);
-}
+WindowEvents::~WindowEvents() { engine_.removeSystem(this); }
 
 void WindowEvents::onFrameStart() {
     Input& input = engine_.input();

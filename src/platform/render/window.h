@@ -22,7 +22,7 @@ struct WindowOptions {
 };
 
 class Window {
-  public:
+public:
     // Null, with the reason in `error`, when no window or no OpenGL 3.3 core context can be made.
     static std::unique_ptr<Window> open(const WindowOptions& options, std::string* error = nullptr);
     ~Window();
@@ -47,7 +47,7 @@ class Window {
     void pumpEvents(Engine* engine);
     bool closeRequested() const { return closeRequested_; }
 
-  private:
+private:
     Window() = default;
     void refreshSize();
 
@@ -69,14 +69,14 @@ class Window {
 // edges): input, F11 for fullscreen, the interface's screen size, and a quit request when the window
 // is closed.
 class WindowEvents : public EngineSystem {
-  public:
+public:
     WindowEvents(Engine& engine, Window& window);
     ~WindowEvents() override;
     WindowEvents(const WindowEvents&) = delete;
     WindowEvents& operator=(const WindowEvents&) = delete;
     void onFrameStart() override;
 
-  private:
+private:
     Engine& engine_;
     Window& window_;
 };

@@ -42,8 +42,6 @@ UiRect Canvas::canvasToScreen(UiRect r, Vec2 screenSize) const {
     return {p.x, p.y, r.w * s, r.h * s};
 }
 
-Canvas* canvasOf(const GameObject& obj) {
-    return obj.getComponentInParent<Canvas>();
-}
+Canvas* canvasOf(const GameObject& obj) { return obj.getComponentInParent<Canvas>(); }
 
 }  // namespace engine

@@ -12,8 +12,6 @@ ENGINE_REGISTER(Image, "Image", "") {
     t.property("fillAmount", &Image::fillAmount, &Image::setFillAmount);
 }
 
-void Image::setFillAmount(float v) {
-    fillAmount_ = clampUnit(v);
-}
+void Image::setFillAmount(float v) { fillAmount_ = clampUnit(v); }
 
 }  // namespace engine

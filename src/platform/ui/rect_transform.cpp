@@ -20,9 +20,7 @@ UiRect RectTransform::layout(UiRect parent) const {
     return {left, top, right - left, bottom - top};
 }
 
-UiRect RectTransform::rectInCanvas() const {
-    return rectOf(gameObject());
-}
+UiRect RectTransform::rectInCanvas() const { return rectOf(gameObject()); }
 
 UiRect RectTransform::rectOf(const GameObject& obj) {
     if (auto* canvas = obj.getComponent<Canvas>()) return canvas->rect();

@@ -12,9 +12,7 @@ ENGINE_REGISTER(Scrollbar, "Scrollbar", "Selectable") {
     t.property("value", &Scrollbar::value, &Scrollbar::setValueWithoutNotify);
 }
 
-void Scrollbar::setValueWithoutNotify(float v) {
-    value_ = clampUnit(v);
-}
+void Scrollbar::setValueWithoutNotify(float v) { value_ = clampUnit(v); }
 
 void Scrollbar::setValue(float v) {
     float before = value_;

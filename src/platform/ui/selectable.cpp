@@ -4,9 +4,7 @@
 
 namespace engine {
 
-ENGINE_REGISTER(Selectable, "Selectable", "") {
-    t.field("interactable", &Selectable::interactable);
-}
+ENGINE_REGISTER(Selectable, "Selectable", "") { t.field("interactable", &Selectable::interactable); }
 
 float positionAlong(UiRect r, Vec2 p, SlideDirection d) {
     float across = r.w != 0 ? (p.x - r.x) / r.w : 0.0f;

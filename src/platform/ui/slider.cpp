@@ -12,9 +12,7 @@ ENGINE_REGISTER(Slider, "Slider", "Selectable") {
     t.property("value", &Slider::value, &Slider::setValueWithoutNotify);
 }
 
-void Slider::setValueWithoutNotify(float v) {
-    value_ = clampUnit(v);
-}
+void Slider::setValueWithoutNotify(float v) { value_ = clampUnit(v); }
 
 void Slider::setValue(float v) {
     float before = value_;

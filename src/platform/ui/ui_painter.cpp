@@ -46,9 +46,7 @@ constexpr Color kWheelHeldColor{0.12f, 0.12f, 0.14f, 0.70f};
 
 // How much of a texel lies inside a shape, from its signed distance to the edge (positive inside):
 // one texel of soft edge instead of stairs.
-float coverage(float inside) {
-    return std::clamp(inside + 0.5f, 0.0f, 1.0f);
-}
+float coverage(float inside) { return std::clamp(inside + 0.5f, 0.0f, 1.0f); }
 
 ImageData makeControlsAtlas() {
     ImageData img;
@@ -80,9 +78,7 @@ ImageData makeControlsAtlas() {
     return img;
 }
 
-Vec2 atlasUv(float x, float y) {
-    return {x / float(kAtlasWidth), y / float(kAtlasHeight)};
-}
+Vec2 atlasUv(float x, float y) { return {x / float(kAtlasWidth), y / float(kAtlasHeight)}; }
 
 // Nine pieces, so that the corners keep their roundness however the pad is stretched.
 void addPad(gl::UiBatch& batch, unsigned atlas, gl::ScreenRect r, Color color) {

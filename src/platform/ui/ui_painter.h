@@ -21,7 +21,7 @@ class DrivingControls;
 class Selectable;
 
 class UiPainter {
-  public:
+public:
     UiPainter() = default;
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
@@ -39,7 +39,7 @@ class UiPainter {
     // and faded when it cannot be used.
     static Color controlTint(Color base, const Selectable& control);
 
-  private:
+private:
     unsigned namedTexture(const std::string& name);
     unsigned dataTexture(const std::shared_ptr<ImageData>& data);
     void paintElement(const UiElement& e, float scale, Vec2 origin);

@@ -116,9 +116,14 @@ DriverControls VehicleController::readControls() const {
         case 0:
             modeSteer = unit(in.getAxis("SteerRight")) - unit(in.getAxis("SteerLeft"));
             break;
-        case 1: modeSteer = in.getAxis("Tilt"); break;
-        case 2: modeSteer = in.getAxis("SteeringWheel"); break;
-        default: break;  // an unknown mode leaves the keyboard and the shared axes
+        case 1:
+            modeSteer = in.getAxis("Tilt");
+            break;
+        case 2:
+            modeSteer = in.getAxis("SteeringWheel");
+            break;
+        default:
+            break;  // an unknown mode leaves the keyboard and the shared axes
     }
 
     DriverControls c;

@@ -49,19 +49,19 @@ class VehicleController : public Component {
     ENGINE_COMPONENT(VehicleController)
 public:
     // Handling, tuned per bus in its prefab.
-    float mass = 1500;             // kg, given to the rigid body
-    float maxEngineForce = 6000;   // N at the wheels in first gear
-    float maxSpeed = 60;           // km/h
-    float reverseMaxSpeed = 15;    // km/h
-    float brakeForce = 12000;      // N
-    float maxSteerAngle = 35;      // degrees at low speed
-    float highSpeedSteerAngle = 12;// degrees at top speed
-    float wheelBase = 4.5f;        // m, between the axles
-    float rearAxleOffset = -1.5f;  // m, rear axle along the body's forward axis from the body's origin
-    float lateralGrip = 8;         // how strongly sideways sliding is cancelled (1/s)
-    float rollingResistance = 0.5f;// m/s² of deceleration while rolling (N per kg)
+    float mass = 1500;               // kg, given to the rigid body
+    float maxEngineForce = 6000;     // N at the wheels in first gear
+    float maxSpeed = 60;             // km/h
+    float reverseMaxSpeed = 15;      // km/h
+    float brakeForce = 12000;        // N
+    float maxSteerAngle = 35;        // degrees at low speed
+    float highSpeedSteerAngle = 12;  // degrees at top speed
+    float wheelBase = 4.5f;          // m, between the axles
+    float rearAxleOffset = -1.5f;    // m, rear axle along the body's forward axis from the body's origin
+    float lateralGrip = 8;           // how strongly sideways sliding is cancelled (1/s)
+    float rollingResistance = 0.5f;  // m/s² of deceleration while rolling (N per kg)
     int gears = 5;
-    float steerRate = 2.5f;        // how fast the wheel follows the steering input (full range per second)
+    float steerRate = 2.5f;  // how fast the wheel follows the steering input (full range per second)
 
     bool semiAutomaticGearbox = false;
     bool canControl = true;  // player control
@@ -72,7 +72,7 @@ public:
     void setSemiAutomaticGearbox(bool on) { semiAutomaticGearbox = on; }
     void setCanControl(bool on) { canControl = on; }
 
-    float speed() const;     // m/s, signed along the body's forward axis
+    float speed() const;  // m/s, signed along the body's forward axis
     float speedKmh() const { return speed() * 3.6f; }
     // 1..gears forward, -1 reverse.
     int gear() const { return gear_; }

@@ -15,7 +15,7 @@ struct PostSettings {
 };
 
 class PostPass {
-  public:
+public:
     PostPass() = default;
     ~PostPass();
     PostPass(const PostPass&) = delete;
@@ -25,7 +25,7 @@ class PostPass {
     // Draws `source` over the whole of the currently bound framebuffer, of size width x height.
     void present(const RenderTarget& source, int width, int height, const PostSettings& settings);
 
-  private:
+private:
     struct Variant {
         Program program;
         int source = -1, texel = -1, dirt = -1, dirtStrength = -1;

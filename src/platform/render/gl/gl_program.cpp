@@ -70,12 +70,8 @@ bool Program::build(const char* name, const char* vertexBody, const char* fragme
     return true;
 }
 
-int Program::uniform(const char* name) const {
-    return glGetUniformLocation(id_, name);
-}
+int Program::uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
-void Program::use() const {
-    glUseProgram(id_);
-}
+void Program::use() const { glUseProgram(id_); }
 
 }  // namespace engine::gl

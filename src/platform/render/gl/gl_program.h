@@ -7,7 +7,7 @@
 namespace engine::gl {
 
 class Program {
-  public:
+public:
     Program() = default;
     ~Program();
     Program(const Program&) = delete;
@@ -19,7 +19,7 @@ class Program {
     int uniform(const char* name) const;
     void use() const;
 
-  private:
+private:
     unsigned id_ = 0;
 };
 

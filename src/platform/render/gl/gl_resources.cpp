@@ -45,9 +45,7 @@ Texture::Texture(const ImageData& image, bool mipmapped) : mipmapped_(mipmapped)
     update(image);
 }
 
-Texture::~Texture() {
-    glDeleteTextures(1, &id_);
-}
+Texture::~Texture() { glDeleteTextures(1, &id_); }
 
 void Texture::update(const ImageData& image) {
     glBindTexture(GL_TEXTURE_2D, id_);

@@ -12,7 +12,7 @@
 namespace engine::gl {
 
 class GpuMesh {
-  public:
+public:
     explicit GpuMesh(const MeshData& data);
     ~GpuMesh();
     GpuMesh(const GpuMesh&) = delete;
@@ -20,7 +20,7 @@ class GpuMesh {
     unsigned vao() const { return vao_; }
     int indexCount() const { return indexCount_; }
 
-  private:
+private:
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     int indexCount_ = 0;
 };
@@ -37,7 +37,7 @@ enum AttributeSlot : unsigned {
 };
 
 class Texture {
-  public:
+public:
     // Uploads once; mipmapped textures repeat, the others clamp to their edges.
     Texture(const ImageData& image, bool mipmapped);
     ~Texture();
@@ -49,7 +49,7 @@ class Texture {
     // Replaces the pixels (same or new size); for images that change rarely.
     void update(const ImageData& image);
 
-  private:
+private:
     unsigned id_ = 0;
     int width_ = 0, height_ = 0;
     bool mipmapped_ = false;
@@ -57,7 +57,7 @@ class Texture {
 
 // A colour texture with a depth and stencil buffer to draw the scene into before a full-screen pass.
 class RenderTarget {
-  public:
+public:
     RenderTarget(int width, int height);
     ~RenderTarget();
     RenderTarget(const RenderTarget&) = delete;
@@ -68,7 +68,7 @@ class RenderTarget {
     int width() const { return width_; }
     int height() const { return height_; }
 
-  private:
+private:
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;
     bool complete_ = false;
@@ -76,17 +76,17 @@ class RenderTarget {
 
 // The built-in meshes, built and uploaded on first use.
 class MeshLibrary {
-  public:
+public:
     // Null for a name that is not a built-in mesh.
     const GpuMesh* get(const std::string& name);
 
-  private:
+private:
     std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> meshes_;
 };
 
 // Surface textures by name, generated on first use and uploaded once.
 class TextureLibrary {
-  public:
+public:
     struct Entry {
         std::unique_ptr<Texture> texture;  // null: no such texture, draw the plain colour
         TextureMapping mapping = TextureMapping::Tiled;
@@ -95,7 +95,7 @@ class TextureLibrary {
     const Entry& get(const std::string& name);
     size_t size() const { return textures_.size(); }
 
-  private:
+private:
     std::map<std::string, Entry, std::less<>> textures_;
 };
 

@@ -81,9 +81,7 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(0.0, 0.0, 0.0, 0.38); }
 )";
 
-std::string concat(const char* a, const char* b) {
-    return std::string(a) + b;
-}
+std::string concat(const char* a, const char* b) { return std::string(a) + b; }
 
 // Planes of the view frustum from the combined matrix (each row combination gives one plane).
 struct Frustum {

@@ -44,7 +44,7 @@ struct SceneStats {
 };
 
 class ScenePass {
-  public:
+public:
     ScenePass() = default;
     ~ScenePass();
     ScenePass(const ScenePass&) = delete;
@@ -56,7 +56,7 @@ class ScenePass {
     void draw(const SceneView& view, std::vector<DrawItem>& items);
     const SceneStats& stats() const { return stats_; }
 
-  private:
+private:
     struct Instance {
         float position[3];
         float rotation[4];

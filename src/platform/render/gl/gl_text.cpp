@@ -169,8 +169,6 @@ void TextCache::endFrame() {
     }
 }
 
-size_t TextCache::size() const {
-    return count_;
-}
+size_t TextCache::size() const { return count_; }
 
 }  // namespace engine::gl

@@ -22,7 +22,7 @@ struct TextImage {
 };
 
 class TextCache {
-  public:
+public:
     TextCache() = default;
     ~TextCache();
     TextCache(const TextCache&) = delete;
@@ -41,7 +41,7 @@ class TextCache {
     // "DejaVu Sans" through fontconfig, else any sans-serif font; empty if there is none.
     static std::string findFontFile();
 
-  private:
+private:
     struct Entry {
         std::string text;
         int pixelSize, wrapWidth, alignment;

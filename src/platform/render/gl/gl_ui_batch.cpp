@@ -32,9 +32,7 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vColor * textureLod(uTexture, vUv, 0.0); }
 )";
 
-uint8_t toByte(float v) {
-    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
+uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
 

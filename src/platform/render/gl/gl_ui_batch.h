@@ -15,7 +15,7 @@ struct ScreenRect {
 };
 
 class UiBatch {
-  public:
+public:
     UiBatch() = default;
     ~UiBatch();
     UiBatch(const UiBatch&) = delete;
@@ -33,7 +33,7 @@ class UiBatch {
     int drawCalls() const { return drawCalls_; }
     unsigned whiteTexture() const { return white_; }
 
-  private:
+private:
     struct Vertex {
         float x, y, u, v;
         uint8_t rgba[4];
