@@ -224,13 +224,19 @@ int runWindowed(Session& session, const RenderOptions& options) {
     return 0;
 }
 
-int runScreenshot(Session& session, const std::string& file, double seconds, const RenderOptions& options) {
-    engine::Engine& e = session.engine();
+// Screenshots and benchmarks draw into an offscreen surface, never waiting for a display's refresh.
+static engine::WindowOptions offscreenWindow(const RenderOptions& options) {
     engine::WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
     wo.offscreen = true;
     wo.vsync = false;
+    return wo;
+}
+
+int runScreenshot(Session& session, const std::string& file, double seconds, const RenderOptions& options) {
+    engine::Engine& e = session.engine();
+    engine::WindowOptions wo = offscreenWindow(options);
     Stage st;
     if (!openStage(st, e, wo, "screenshot")) return 1;
     applyQuality(*st.renderer, options.quality);
@@ -263,11 +269,7 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
 
 int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options) {
     engine::Engine& e = session.engine();
-    engine::WindowOptions wo;
-    wo.width = options.width;
-    wo.height = options.height;
-    wo.offscreen = true;
-    wo.vsync = false;
+    engine::WindowOptions wo = offscreenWindow(options);
     Stage st;
     if (!openStage(st, e, wo, "render bench")) return 1;
     applyQuality(*st.renderer, std::clamp(quality, 0, engine::QualitySettings::count() - 1));
