@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/input/driving_controls.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
@@ -807,6 +808,51 @@ TEST_F(RenderGl, ButtonLooksFollowPointerAndState) {
     EXPECT_LT(pressed.r, normal.r - 10);
     EXPECT_LE(std::abs(disabled.r - disabled.b), 3);  // no hue left
     EXPECT_NE(distance(disabled, normal), 0);
+}
+
+// The button is found in the picture, not from its rect: a click where it was drawn must reach it.
+TEST_F(RenderGl, AClickWhereAButtonIsDrawnFiresIt) {
+    ui = std::make_unique<engine::UiSystem>(*eng, Vec2{float(kWidth), float(kHeight)});
+    eng->addSystem(ui.get());
+    GameObject* c = canvas();
+    GameObject* g = element(c, "Go", 840, 400, 240, 160);
+    g->addComponent<engine::Image>()->color = {0.1f, 0.9f, 0.2f, 1};
+    auto* button = g->addComponent<engine::Button>();
+    int clicks = 0;
+    button->onClick.addListener([&] { ++clicks; });
+    eng->input().setPointer({1, 1});
+    ImageData img = frame();
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Rgb p = pixelAt(img, x, y);
+            if (p.g > 180 && p.r < 90 && p.b < 110) sx += x, sy += y, ++n;
+        }
+    ASSERT_GT(n, 100) << "the button is not drawn";
+    Vec2 at{float(sx) / float(n), float(sy) / float(n)};
+    engine::clickAt(*eng, *ui, at);
+    EXPECT_EQ(clicks, 1);
+    engine::clickAt(*eng, *ui, {5, 5});  // beside it: nothing
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(RenderGl, OnScreenDrivingControlsAreDrawnOnlyWhileEnabled) {
+    camera({0, 2, -10});
+    engine::DrivingControls controls(*eng, Vec2{float(kWidth), float(kHeight)});
+    eng->addSystem(&controls);
+    controls.setEnabled(false);
+    ImageData off = frame();
+    controls.setEnabled(true);
+    ImageData on = frame();
+    ASSERT_FALSE(controls.pads().empty());
+    for (const auto& pad : controls.pads()) {
+        int x0 = int(pad.x * kWidth), y0 = int(pad.y * kHeight);
+        int x1 = int((pad.x + pad.w) * kWidth), y1 = int((pad.y + pad.h) * kHeight);
+        Rgb bg = meanOf(off, x0, y0, x1, y1);
+        EXPECT_EQ(countDiffering(off, bg, x0, y0, x1, y1, 6), 0) << pad.name;
+        EXPECT_GT(countDiffering(on, bg, x0, y0, x1, y1, 6), (x1 - x0) * (y1 - y0) / 4) << pad.name;
+    }
+    eng->removeSystem(&controls);
 }
 
 TEST_F(RenderGl, SliderShowsItsValueAsFill) {
