@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "game/level/BusStopAreaScript.h"
 #include "game/level/BusStopScript.h"
@@ -71,7 +70,7 @@ void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
     if (roads) path_ = roads->route(busPos, yaw, target);
     if (path_.size() < 2) path_ = {busPos, target};
     path_ = roundCorners(path_);
-    if (std::getenv("STOPLINE_AUTOPILOT_TRACE")) {
+    if (trace_) {
         std::fprintf(stderr, "plan:");
         for (auto& p : path_) std::fprintf(stderr, " (%.1f,%.1f)", p.x, p.z);
         std::fprintf(stderr, "\n");
@@ -247,7 +246,7 @@ void Autopilot::drive(engine::Input& in) {
     }
     in.setAxis("Vertical", throttle);
     in.setAxis("Horizontal", steer);
-    if (std::getenv("STOPLINE_AUTOPILOT_TRACE") && engine_.time().frameCount() % 30 == 0)
+    if (trace_ && engine_.time().frameCount() % 30 == 0)
         std::fprintf(
             stderr,
             "t=%.1f pos=(%.1f,%.1f) yaw=%.0f v=%.2f rem=%.1f seg=%zu/%zu thr=%.2f steer=%.2f eng=%d\n",

@@ -2,6 +2,7 @@
 // Drives the running level's bus the way a player would: it only sets the input axes "Vertical" and
 // "Horizontal" at the start of each frame, planning on the map's road network towards the armed stop
 // and stopping inside its window. Used by the level validator and by headless demonstration runs.
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -31,6 +32,8 @@ private:
 
     engine::Engine& engine_;
     engine::Vec2 screenSize_;
+    // STOPLINE_AUTOPILOT_TRACE set: plans and a line of state twice a second go to standard error.
+    const bool trace_ = std::getenv("STOPLINE_AUTOPILOT_TRACE") != nullptr;
     bool startPressed_ = false;
     std::vector<engine::Vec3> path_;
     size_t segment_ = 0;
