@@ -11,6 +11,7 @@
 
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
+#include "game/flow/LevelLoader.h"
 #include "game/level/Autopilot.h"
 #include "game/level/StartPointScript.h"
 #include "platform/core/log.h"
@@ -19,6 +20,8 @@ namespace app {
 
 namespace {
 const char* kLevelScene = "1-ASIL BOLUM";
+// Far more frames than the level scene takes to build in slices; a load that never finishes ends here.
+constexpr int kMaxLoadingFrames = 5000;
 
 bool shown(const engine::Ref<engine::GameObject>& r) {
     auto* g = r.get();
@@ -28,11 +31,20 @@ bool shown(const engine::Ref<engine::GameObject>& r) {
 
 bool openLevel(Session& session, const std::string& level) {
     engine::Engine& e = session.engine();
-    session.prefs().setString("LoadingLevel", level);
     game::Database::Instance();  // first-run defaults before the level reads the player's state
-    e.loadScene(kLevelScene);
-    e.frame(0);
-    return e.activeScene().name() == kLevelScene;
+    // As a level button of the menu does: the level loader records the level and goes through the
+    // loading scene, whose loader object is then replaced with the level scene.
+    engine::GameObject* host = e.createObject("LevelLoader");
+    host->addComponent<game::LevelLoader>()->OpenLevel(level);
+    e.destroy(host);
+    // The loading scene builds the level scene a slice per frame; the frames take no game time.
+    for (int i = 0; i < kMaxLoadingFrames; ++i) {
+        e.frame(0);
+        const std::string& name = e.activeScene().name();
+        if (name == kLevelScene) return true;
+        if (name != "LoadingScene" && i > 0) return false;  // the loading scene gave up (back to the menu)
+    }
+    return false;
 }
 
 LevelRunResult runLevel(Session& session, const std::string& level, bool autopilot, double maxSeconds,

@@ -11,6 +11,7 @@
 #include "game/level/Autopilot.h"
 #include "level_runs.h"
 #include "render_modes.h"
+#include "script/script_mode.h"
 #include "session.h"
 
 namespace {
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
     cli.add_option("--quality", quality, "Rendering quality level 0..5 (default: the saved setting)")
         ->check(CLI::Range(0, 5));
 
+    app::ScriptModeOptions scriptOptions;
+    app::addScriptOptions(cli, scriptOptions);
+
     auto* prefsCmd = cli.add_subcommand("prefs", "Inspect the save");
     auto* dumpCmd =
         prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
@@ -111,6 +115,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (scriptOptions.wanted())
+        return app::runScriptMode(scriptOptions, options, level, headless, quality, kHeadlessFrameTime);
+
     if (!screenshot.empty() || renderBench) {
         auto session = app::Session::open(options);
         if (!session) return 1;
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
     if (!level.empty() && headless) {
         auto session = app::Session::open(options);
         if (!session) return 1;
+        app::useHeadlessDevice(*session, scriptOptions);
         session->announceScenes();
         auto r = app::runLevel(*session, level, autopilot, seconds, kHeadlessFrameTime);
         if (!r.error.empty()) {
@@ -152,6 +160,7 @@ int main(int argc, char** argv) {
     }
     auto session = app::Session::open(options);
     if (!session) return 1;
+    app::useHeadlessDevice(*session, scriptOptions);
     session->announceScenes();
     session->runHeadless(seconds, kHeadlessFrameTime);
     return 0;

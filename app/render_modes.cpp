@@ -267,6 +267,27 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
     return 0;
 }
 
+struct OffscreenPicture::Stage {
+    app::Stage st;
+};
+
+OffscreenPicture::OffscreenPicture() : stage_(std::make_unique<Stage>()) {}
+OffscreenPicture::~OffscreenPicture() = default;
+
+std::unique_ptr<OffscreenPicture> OffscreenPicture::open(Session& session, const RenderOptions& options) {
+    std::unique_ptr<OffscreenPicture> p(new OffscreenPicture());
+    if (!openStage(p->stage_->st, session.engine(), offscreenWindow(options), "offscreen")) return nullptr;
+    applyQuality(*p->stage_->st.renderer, options.quality);
+    p->stage_->st.renderer->setDrawing(false);
+    return p;
+}
+
+bool OffscreenPicture::capture(const std::string& file, std::string* why) {
+    engine::Renderer& r = *stage_->st.renderer;
+    r.draw();
+    return engine::writePng(file, r.readPixels(), why);
+}
+
 int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options) {
     engine::Engine& e = session.engine();
     engine::WindowOptions wo = offscreenWindow(options);

@@ -1,6 +1,7 @@
 #pragma once
 // The game with a picture: played in a window, a screenshot of a run, and a rendering benchmark.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "session.h"
@@ -27,6 +28,22 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
 // given quality level, the game advancing 1/60 s per frame; the last line on standard output is
 // "fps F" with one decimal.
 int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options);
+
+// An offscreen window of options.width x options.height over the session's engine for runs whose frames
+// are driven by someone else (scripts): nothing is drawn until a picture is asked for.
+class OffscreenPicture {
+public:
+    // Null and a message on standard error when no offscreen window can be opened.
+    static std::unique_ptr<OffscreenPicture> open(Session& session, const RenderOptions& options);
+    ~OffscreenPicture();
+    // Draws the game as it stands and writes it as a PNG; false and the reason when it cannot.
+    bool capture(const std::string& file, std::string* why);
+
+private:
+    struct Stage;
+    OffscreenPicture();
+    std::unique_ptr<Stage> stage_;
+};
 
 // A stand-in town for measuring the renderer, built in code into the active scene: a camera over a
 // road through grass, `buildings` boxes and cylinders (a quarter of them brick), a striped bus, and an

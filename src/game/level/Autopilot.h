@@ -17,6 +17,8 @@ public:
         : engine_(e), screenSize_(screenSize) {}
     // Takes over the engine's input script.
     void install();
+    // One frame of driving; for an input backend that runs the autopilot among other sources.
+    void drive(engine::Input& input);
 
     struct Telemetry {
         float speed = 0;
@@ -26,7 +28,6 @@ public:
     const Telemetry& telemetry() const { return telemetry_; }
 
 private:
-    void drive(engine::Input& input);
     void pressStart(engine::Input& input);
     void replan(engine::Vec3 busPos, float yaw, engine::Vec3 target);
 

@@ -1,0 +1,132 @@
+#include "script/script_mode.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "level_runs.h"
+#include "render_modes.h"
+#include "script/script_parser.h"
+#include "script/script_runner.h"
+#include "script/script_services.h"
+
+namespace app {
+
+void addScriptOptions(CLI::App& cli, ScriptModeOptions& options) {
+    cli.add_option("--script", options.file,
+                   "Play the game through this script of clicks, waits and checks (with --headless or "
+                   "--offscreen); prints ok/FAIL per command");
+    cli.add_flag("--offscreen", options.offscreen,
+                 "Run the script in an offscreen 1280x720 window, so that it can take screenshots");
+    cli.add_option("--device-os", options.deviceOs,
+                   "Operating-system description a headless run reports (default: a desktop Linux)");
+    cli.add_option("--device-memory", options.deviceMemoryMB,
+                   "Memory in MB a headless run reports (default: 8192)")
+        ->check(CLI::PositiveNumber);
+}
+
+void useHeadlessDevice(Session& session, const ScriptModeOptions& options) {
+    session.engine().setSystemInfo(script::headlessDevice(options.deviceOs, options.deviceMemoryMB));
+}
+
+namespace {
+
+class HeadlessHost : public script::ScriptHost {
+public:
+    HeadlessHost(engine::Engine& e, float dt) : engine_(e), dt_(dt) {}
+    void frame() override { engine_.frame(dt_); }
+    bool screenshot(const std::string&, std::string* why) override {
+        *why = "a headless run has no picture";
+        return false;
+    }
+
+private:
+    engine::Engine& engine_;
+    float dt_;
+};
+
+class OffscreenHost : public script::ScriptHost {
+public:
+    OffscreenHost(engine::Engine& e, OffscreenPicture& picture, float dt)
+        : engine_(e), picture_(picture), dt_(dt) {}
+    void frame() override { engine_.frame(dt_); }
+    bool screenshot(const std::string& file, std::string* why) override {
+        return picture_.capture(file, why);
+    }
+
+private:
+    engine::Engine& engine_;
+    OffscreenPicture& picture_;
+    float dt_;
+};
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int runScriptMode(const ScriptModeOptions& options, const SessionOptions& sessionOptions,
+                  const std::string& level, bool headless, int quality, float frameTime) {
+    if (options.file.empty()) {
+        std::fprintf(stderr, "stopline: --offscreen runs a script: give it with --script FILE\n");
+        return 2;
+    }
+    if (headless == options.offscreen) {
+        std::fprintf(stderr, "stopline: a script runs either --headless or --offscreen\n");
+        return 2;
+    }
+    std::string text;
+    if (!readFile(options.file, text)) {
+        std::fprintf(stderr, "stopline: cannot read the script '%s'\n", options.file.c_str());
+        return 2;
+    }
+    script::ParseOptions po;
+    po.offscreen = options.offscreen;
+    script::ParseResult parsed = script::parseScript(text, po);
+    if (!parsed.ok()) {
+        // Nothing has run: the line is reported like a failed command, with its number.
+        std::printf("FAIL %s (line %d): %s\n", parsed.errorSource.c_str(), parsed.errorLine,
+                    parsed.error.c_str());
+        return 2;
+    }
+
+    auto session = Session::open(sessionOptions);
+    if (!session) return 1;
+    useHeadlessDevice(*session, options);
+    engine::Engine& e = session->engine();
+
+    std::unique_ptr<OffscreenPicture> picture;
+    if (options.offscreen) {
+        RenderOptions ro;
+        ro.quality = quality;
+        picture = OffscreenPicture::open(*session, ro);
+        if (!picture) return 1;
+    }
+    script::ScriptServices services(e, session->ui().screenSize());
+    // The script starts once the first scene, or the level scene, has started.
+    if (!level.empty()) {
+        if (!openLevel(*session, level)) {
+            std::fprintf(stderr, "stopline: the level scene could not be loaded (see the log)\n");
+            return 1;
+        }
+    } else {
+        e.loadScene(0);
+        e.frame(0.0f);
+    }
+    std::unique_ptr<script::ScriptHost> host;
+    if (picture)
+        host = std::make_unique<OffscreenHost>(e, *picture, frameTime);
+    else
+        host = std::make_unique<HeadlessHost>(e, frameTime);
+    script::ScriptRunner runner(*session, services, *host, frameTime);
+    return runner.run(parsed.commands);
+}
+
+}  // namespace app
