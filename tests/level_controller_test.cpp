@@ -391,6 +391,53 @@ TEST_F(ControllerTest, AWonLevelIgnoresLaterCollisionsAndDeadlyObstacles) {
     EXPECT_EQ(l.sp->life, 1);
 }
 
+// Lost is left only by a resume or a skip: driving on behind the lose panel serves nothing, pays
+// nothing and opens nothing, whether the level was lost by crashes or by the deadline.
+TEST_F(ControllerTest, ALostLevelServesNoStopUntilItIsResumed) {
+    struct Case {
+        const char* name;
+        bool freeMap;
+        bool byTime;
+    };
+    for (Case c : {Case{"mission, crashed", false, false}, Case{"mission, timed out", false, true},
+                   Case{"free map, crashed", true, false}}) {
+        SCOPED_TRACE(c.name);
+        freshRun();
+        playing(c.freeMap ? "FunMap2" : "12");
+        Level l = level(c.freeMap ? 2 : 1, [&](StartPointScript& sp) {
+            sp.isFreeMap = c.freeMap;
+            sp.gain = c.freeMap ? 50 : 0;
+            sp.life = c.byTime ? 0 : 1;
+            sp.time = c.byTime ? 2.0f : 0.0f;
+        });
+        run(3);
+        if (!c.byTime) hit(l);
+        ASSERT_TRUE(l.panels.lose->activeSelf());
+        int gold = db().Gold();
+        const Stop& stop = l.stops[0];
+        ASSERT_TRUE(armed(stop));
+
+        stop.area->StopDetected();
+        EXPECT_EQ(l.sp->busStopIndex, 0);
+        EXPECT_TRUE(armed(stop)) << "the stop waits for the resume";
+        EXPECT_FALSE(l.panels.win->activeSelf());
+        EXPECT_EQ(db().Gold(), gold);
+        EXPECT_EQ(l.sp->gain, 0);
+        EXPECT_FALSE(db().CheckLevel("13"));
+
+        l.sp->ResetGame();
+        stop.area->StopDetected();
+        if (c.freeMap) {
+            EXPECT_EQ(l.sp->busStopIndex, 1);
+            EXPECT_EQ(db().Gold(), gold + 50);
+        } else {
+            EXPECT_TRUE(l.panels.win->activeSelf());
+            EXPECT_EQ(db().Gold(), gold + 6500);
+            EXPECT_TRUE(db().CheckLevel("13"));
+        }
+    }
+}
+
 TEST_F(ControllerTest, AFreeMapPaysEveryStopAndMovesTheDeadline) {
     db().GoldRate(2);
     playing("FunMap2");

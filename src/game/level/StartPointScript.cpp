@@ -218,6 +218,8 @@ void StartPointScript::TimeOut() {
 
 void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
     if (!stop || stop->id != busStopIndex) return;
+    // A lost level serves no stop and pays nothing until it is resumed; the stop stays armed for then.
+    if (lost_) return;
     int count = int(busStops.size());
     if (!isFreeMap) {
         busStopIndex = stop->id + 1;
@@ -251,12 +253,14 @@ void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
 }
 
 void StartPointScript::SkipLevel() {
+    lost_ = false;
     setActive(loseScreen, false);
     skipping = true;
     Win();
 }
 
 void StartPointScript::ResetGame() {
+    lost_ = false;
     setActive(loseScreen, false);
     setSensorMute(false);
     life = lifemax;
@@ -307,6 +311,7 @@ void StartPointScript::Lose() {
 void StartPointScript::showLoss() {
     if (auto* b = bus.get())
         if (auto* rb = b->getComponentInChildren<engine::Rigidbody>(true)) rb->setVelocity({0, 0, 0});
+    lost_ = true;
     setSensorMute(true);
     setActive(canvas, true);
     setActive(loseScreen, true);

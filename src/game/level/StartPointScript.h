@@ -75,6 +75,7 @@ private:
     void arm(int index);
     void showLoss();
     bool won_ = false;
+    bool lost_ = false;  // the lose panel is up: only a resume or a skip goes on from here
 };
 
 }  // namespace game
