@@ -192,6 +192,15 @@ TEST_F(DatabaseTest, QualityLevelSwitchesLensDirtAndLodMaterials) {
     }
 }
 
+TEST_F(DatabaseTest, ALaterLaunchDrawsAtTheStoredQuality) {
+    Database::Instance().QualityLevel(4);
+    restart();
+    engine::QualitySettings::setLevel(engine::QualitySettings::kDefaultLevel);  // a new process
+    Database::Instance();
+    EXPECT_EQ(engine::QualitySettings::level(), 4);
+    EXPECT_EQ(store->getInt("QualityLevel"), 4);
+}
+
 TEST_F(DatabaseTest, LodMaterialWaitsForTheDatabase) {
     engine::GameObject* mesh = eng->createObject("Mesh");
     auto* renderer = mesh->addComponent<engine::MeshRenderer>();

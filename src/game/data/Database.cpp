@@ -44,6 +44,9 @@ Database::Database() {
     if (Prefs().getInt("DatabaseCreated") == 0) {
         Defaults();
         Prefs().setInt("DatabaseCreated", 1);
+    } else {
+        // A later launch draws at the level the player chose before, from the first frame on.
+        engine::QualitySettings::setLevel(QualityLevel(), true);
     }
 }
 
