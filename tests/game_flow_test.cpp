@@ -15,6 +15,13 @@
 
 namespace {
 
+// The loading scene's target is shared by the whole process: a test that sets it puts back what it
+// found, so that a later test still sees the value the game starts with.
+struct SceneNameGuard {
+    std::string saved = game::LoadScene::SceneName;
+    ~SceneNameGuard() { game::LoadScene::SceneName = saved; }
+};
+
 class FlowTest : public testing_support::GameTest {
 protected:
     std::vector<std::string> activated;
@@ -69,6 +76,7 @@ public:
 ENGINE_REGISTER(LoadingProbe, "TestLoadingProbe", "") {}
 
 TEST_F(FlowTest, LoadingSceneShowsProgressAndSwitchesAtNinetyPercent) {
+    SceneNameGuard guard;
     game::LoadScene::SceneName = "Target";
     watchScenes();
     load("Loading");
@@ -90,27 +98,39 @@ TEST_F(FlowTest, LoadingSceneShowsProgressAndSwitchesAtNinetyPercent) {
     // The caption hides in the frame in which activation is allowed, and the switch ends that frame.
     EXPECT_EQ(LoadingProbe::captionShown, (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(activated, (std::vector<std::string>{"Loading", "Target"}));
-    game::LoadScene::SceneName = "1-ASIL BOLUM";
 }
 
 TEST_F(FlowTest, LoadingSceneWithoutWidgetsStillSwitches) {
+    SceneNameGuard guard;
     game::LoadScene::SceneName = "Target";
     load("LoadingBare");
     frames(10);
     EXPECT_EQ(eng->activeScene().name(), "Target");
-    game::LoadScene::SceneName = "1-ASIL BOLUM";
 }
 
+// No level loader has run: the loading scene goes to the level scene.
 TEST_F(FlowTest, LoadingSceneTargetsTheLevelSceneByDefault) {
     EXPECT_EQ(game::LoadScene::SceneName, "1-ASIL BOLUM");
+    load("LoadingBare");
+    frames(10);
+    EXPECT_EQ(eng->activeScene().name(), "1-ASIL BOLUM");
 }
 
+// A target that is missing, or that fails half-way through its build, sends the player to the menu.
 TEST_F(FlowTest, LoadingSceneFallsBackToTheMenuWhenTheTargetCannotLoad) {
-    game::LoadScene::SceneName = "NoSuchScene";
-    load("LoadingBare");
-    frames(3);
-    EXPECT_TRUE(logged("NoSuchScene could not be loaded"));
-    game::LoadScene::SceneName = "1-ASIL BOLUM";
+    for (const char* target : {"NoSuchScene", "Broken"}) {
+        SCOPED_TRACE(target);
+        SceneNameGuard guard;
+        game::LoadScene::SceneName = target;
+        activated.clear();
+        watchScenes();
+        load("LoadingBare");
+        frames(10);
+        EXPECT_EQ(eng->activeScene().name(), "0-MENU");
+        EXPECT_EQ(activated, (std::vector<std::string>{"LoadingBare", "0-MENU"}));
+        EXPECT_TRUE(logged(std::string(target) + " could not be loaded"));
+        restart();
+    }
 }
 
 struct LoadingPanel {
@@ -150,6 +170,30 @@ TEST_F(FlowTest, LoadingPanelWithAnIndexOutsideItsTablesStaysIdle) {
     EXPECT_EQ(p.bar->fillAmount(), 0.0f);
     EXPECT_EQ(p.percent->text, "untouched");
     EXPECT_EQ(store->getString("LoadingLevel"), "");
+}
+
+// A valid index whose scene cannot be built: the panel goes to the menu instead of waiting for good.
+TEST_F(FlowTest, LoadingPanelFallsBackToTheMenuWhenTheSceneCannotLoad) {
+    struct Restore {
+        ~Restore() {
+            game::GameConfigs::FreeMaps.clear();
+            game::GameConfigs::FreeMapScenes.clear();
+        }
+    } restore;
+    for (const char* scene : {"NoSuchScene", "Broken"}) {
+        SCOPED_TRACE(scene);
+        game::GameConfigs::FreeMaps = {"Harbour"};
+        game::GameConfigs::FreeMapScenes = {scene};
+        load("Next");
+        LoadingPanel p = makePanel(*eng);
+        frames(1);
+        p.script->FreeMapIndexSelect(1);
+        EXPECT_TRUE(p.script->OnLoad);
+        frames(10);
+        EXPECT_EQ(eng->activeScene().name(), "0-MENU");
+        EXPECT_TRUE(logged(std::string(scene) + " could not be loaded"));
+        restart();
+    }
 }
 
 TEST_F(FlowTest, LoadingPanelFillsWaitsSevenSecondsThenSwitches) {

@@ -56,6 +56,15 @@ void LoadingScript::open(const std::vector<std::string>& names, const std::vecto
 
 void LoadingScript::onUpdate() {
     if (!OnLoad) return;
+    // A scene that cannot be built never fills the bar or switches: back to the menu, as the loading
+    // scene does, rather than leave the player in front of a bar that waits for good.
+    if (sceneLoadingOperation->failed()) {
+        engine::log::error("LoadingScript: ", sceneLoadingOperation->sceneName(),
+                           " could not be loaded; back to the menu");
+        OnLoad = false;
+        engine().loadScene(GameConfigs::MainMenuScene);
+        return;
+    }
     engine::Image* bar = loadingBar.get();
     float fill = bar ? bar->fillAmount() : 0.0f;
     if (fill <= 1.0f && bar) {
