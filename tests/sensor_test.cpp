@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/data/GameConfigs.h"
 #include "game/level/SensorLock.h"
 #include "level_fixture.h"
 #include "platform/audio/audio_backend.h"
@@ -217,6 +218,67 @@ TEST_F(SensorTest, TheConnectorAcceptsABodyFromTheTemplate) {
     frames(1);
     EXPECT_TRUE(connector->OK);
     EXPECT_EQ(sensor->carCollider.get(), body);
+}
+
+// The shipped buses as the game builds them: a wide, deep obstacle in front of or behind each bus, its
+// gap measured from the bumper, sounds the band of that gap. A sensor placed off the bumper reads the
+// obstacle's edge as no nearer than the sensor itself, and its nearest band never sounds.
+class ShippedSensorTest : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        std::string tests = testing_support::testDataDir();
+        start(tests.substr(0, tests.rfind("/tests/")) + "/assets");
+        eng->addSystem(&audio);
+        world = std::make_unique<engine::PhysicsWorld>(*eng);
+        game::Database::Instance();
+    }
+    void TearDown() override {
+        world.reset();
+        eng->removeSystem(&audio);
+        stop();
+    }
+    engine::NullAudioBackend audio;
+    std::unique_ptr<engine::PhysicsWorld> world;
+};
+
+TEST_F(ShippedSensorTest, EachBusSoundsTheBandOfTheGapAtItsBumpers) {
+    // Every shipped sensor measures up to 1.5 m, bands below 0.34, 0.67 and 1.0 of that.
+    struct Case {
+        float gap;
+        int band;
+    };
+    const Case cases[] = {{0.2f, 0}, {0.75f, 1}, {1.2f, 2}, {1.8f, -1}};
+    for (const std::string& name : game::GameConfigs::Busses) {
+        for (const char* end : {"FrontSensor", "RearSensor"}) {
+            for (Case c : cases) {
+                SCOPED_TRACE(name + " " + end + " gap " + std::to_string(c.gap));
+                GameObject* bus = eng->instantiate(name);
+                ASSERT_NE(bus, nullptr);
+                GameObject* sensorObj = bus->findChild("Sensors")->findChild(end);
+                ASSERT_NE(sensorObj, nullptr);
+                auto* sensor = sensorObj->getComponent<game::SensorScript>();
+                GameObject* body = bus->findChild("Colliders")->findChild("BodyCollider");
+                engine::Bounds b = body->getComponent<engine::Collider>()->bounds();
+                bool front = std::string(end) == "FrontSensor";
+                float face = front ? b.max.z : b.min.z;
+                // 4 m wide and deep: it fills the sensor's volume from its near face on.
+                GameObject* wall = eng->createObject("Wall");
+                wall->transform().setPosition({0, 1.5f, front ? face + c.gap + 2 : face - c.gap - 2});
+                wall->addComponent<engine::BoxCollider>()->size = {4, 3, 4};
+                eng->runFor(0.1f, 0.02f);
+
+                EXPECT_TRUE(sensor->colliding);
+                EXPECT_NEAR(sensor->distance, c.gap, 1e-3);
+                int sounding = -1;
+                for (size_t i = 0; i < sensor->levels.size(); ++i)
+                    if (auto* as = sensor->levels[i].AS.get(); as && as->isPlaying()) sounding = int(i);
+                EXPECT_EQ(sounding, c.band);
+                eng->destroy(bus);
+                eng->destroy(wall);
+                eng->frame(0.02f);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -417,11 +417,14 @@ def bus_prefab(index, name):
     textures = [{"name": "%s_%s" % (name, t), "color": [1, 1, 1, 1], "texture": t} for t in BUS_TEXTURES]
     body_color = BUS_COLORS[0]
 
-    def sensor(sname, z):
+    # A sensor measures from its own position, so it sits on the bumper; its volume reaches 2.4 m out
+    # from there (direction +1 ahead, -1 behind).
+    def sensor(sname, direction):
         bands = [("BeepFast", "sensor_beep_fast", 0.34), ("BeepMedium", "sensor_beep_medium", 0.67),
                  ("BeepSlow", "sensor_beep_slow", 1.0)]
-        return {"name": sname, "position": [0, 0.6, z],
-                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [width + 0.6, 1.2, 2.4]},
+        return {"name": sname, "position": [0, 0.6, direction * length / 2],
+                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [width + 0.6, 1.2, 2.4],
+                                "center": [0, 0, direction * 1.2]},
                                {"type": "SensorScript", "maxdistance": 1.5,
                                 "levels": [{"AS": "%s/Sensors/%s/%s" % (name, sname, b), "rate": r}
                                            for b, _, r in bands]},
@@ -459,8 +462,7 @@ def bus_prefab(index, name):
             {"name": "Colliders", "children": [
                 {"name": "BodyCollider", "tag": "Player", "position": [0, 0.6 + height / 2, 0],
                  "components": [{"type": "BoxCollider", "size": [width, height, length]}]}]},
-            {"name": "Sensors", "children": [sensor("FrontSensor", round(length / 2 + 1.2, 2)),
-                                             sensor("RearSensor", round(-length / 2 - 1.2, 2))]},
+            {"name": "Sensors", "children": [sensor("FrontSensor", 1), sensor("RearSensor", -1)]},
             {"name": "Wheels", "children": wheels},
         ]}
     return {"objects": [root]}
