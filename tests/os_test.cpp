@@ -283,6 +283,56 @@ TEST_F(OsTest, OnlyPlainWebLinksAreOpenable) {
     }
 }
 
+// What the launcher is handed: bytes of 0x80 and above after the host percent-encoded; refused are
+// C1 controls, bidirectional overrides and isolates, malformed UTF-8, non-ASCII hosts and links past
+// 8 KiB once encoded.
+TEST_F(OsTest, LinksReachTheLauncherAsAsciiOrNotAtAll) {
+    const std::string base = "https://example.com/";
+    struct Case {
+        std::string url;
+        std::optional<std::string> handed;
+    };
+    const Case cases[] = {
+        {"https://example.com/stra\xc3\x9f"
+         "e?q=\xc3\xbc#\xe2\x82\xac",
+         "https://example.com/stra%C3%9Fe?q=%C3%BC#%E2%82%AC"},
+        {"https://example.com?\xf0\x9f\x9a\x8c", "https://example.com?%F0%9F%9A%8C"},
+        {"https://example.com/\xc2\xa0", "https://example.com/%C2%A0"},         // no-break space: U+00A0
+        {"https://example.com/\xe2\x81\xaa", "https://example.com/%E2%81%AA"},  // U+206A, past the isolates
+        {"https://xn--exmple-cua.com/", "https://xn--exmple-cua.com/"},
+        {"https://ex\xc3\xa4mple.com/", std::nullopt},
+        {"https://pl\xc3\xa4yer@example.com/", std::nullopt},
+        {"https://example.com:\xd9\xa8/", std::nullopt},
+        {"https://example.com/\xc2\x80", std::nullopt},  // C1: U+0080 ... U+009F
+        {"https://example.com/\xc2\x85", std::nullopt},
+        {"https://example.com/\xc2\x9f", std::nullopt},
+        {"https://example.com/\xe2\x80\xaa", std::nullopt},  // U+202A ... U+202E
+        {"https://example.com/?\xe2\x80\xae"
+         "exe.txt",
+         std::nullopt},
+        {"https://example.com/\xe2\x81\xa6", std::nullopt},  // U+2066 ... U+2069
+        {"https://example.com/#\xe2\x81\xa9", std::nullopt},
+        {"https://example.com/\x85", std::nullopt},              // a lone continuation byte
+        {"https://example.com/\xc0\xaf", std::nullopt},          // overlong
+        {"https://example.com/\xed\xa0\x80", std::nullopt},      // a surrogate
+        {"https://example.com/\xe2\x80", std::nullopt},          // cut short
+        {"https://example.com/\xf4\x90\x80\x80", std::nullopt},  // past U+10FFFF
+        {base + std::string(kMaxLinkBytes - base.size(), 'a'),
+         base + std::string(kMaxLinkBytes - base.size(), 'a')},
+        {base + std::string(kMaxLinkBytes - base.size() + 1, 'a'), std::nullopt},
+        {base + std::string(kMaxLinkBytes - base.size() - 2, 'a') + "\xc3\xbc",
+         std::nullopt},  // 6 once encoded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.url.substr(0, 60)));
+        EXPECT_EQ(openableLink(c.url), c.handed);
+        EXPECT_EQ(isOpenableLink(c.url), c.handed.has_value());
+    }
+    RecordingLinkOpener recording;
+    EXPECT_TRUE(recording.open(cases[0].url));
+    EXPECT_EQ(recording.opened, std::vector<std::string>{*cases[0].handed});
+}
+
 TEST_F(OsTest, RecordingOpenerRecordsGoodLinksInOrder) {
     RecordingLinkOpener opener;
     LinkOpener& links = opener;
@@ -296,9 +346,15 @@ TEST_F(OsTest, RecordingOpenerRecordsGoodLinksInOrder) {
 // Both openers refuse the same way: false, nothing recorded or started, exactly one log line that
 // cannot be split into more lines by what the link contains.
 TEST_F(OsTest, OpenersRefuseBadLinksWithOneLogLine) {
-    const std::string bad[] = {
-        "file:///etc/passwd", "javascript:alert(1)", "", "-rf", "https://example.com/\nerror: forged line",
-        "https://",           std::string(5000, 'x')};
+    const std::string bad[] = {"file:///etc/passwd",
+                               "javascript:alert(1)",
+                               "",
+                               "-rf",
+                               "https://example.com/\nerror: forged line",
+                               "https://",
+                               std::string(5000, 'x'),
+                               "https://example.com/\xe2\x80\xae\nerror: forged line",
+                               "https://example.com/" + std::string(kMaxLinkBytes, 'a')};
     RecordingLinkOpener recording;
     SystemLinkOpener system("stopline-launcher-that-does-not-exist");
     LinkOpener* openers[] = {&recording, &system};
@@ -476,24 +532,37 @@ TEST_F(OsTest, SystemOpenerStartsTheLauncherDetachedWithTheLinkAsOneArgument) {
     EXPECT_EQ(awaitLines(done), std::vector<std::string>{"released"});
 }
 
-// A missing launcher fails in the detached child: open() cannot know and says nothing more.
-TEST_F(OsTest, SystemOpenerWithMissingLauncherFailsQuietly) {
+// A launcher that cannot be started is reported, though it fails in the detached grandchild.
+TEST_F(OsTest, SystemOpenerReportsALauncherThatCannotStart) {
     const auto childrenBefore = childProcesses();
-    EXPECT_TRUE(SystemLinkOpener("stopline-launcher-that-does-not-exist").open("https://example.com"));
-    EXPECT_TRUE(log::history().empty());
+    TempDir dir;
+    const fs::path notExecutable = dir.path() / "launcher";
+    std::ofstream(notExecutable) << "#!/bin/sh\n";
+    for (const std::string& launcher :
+         {std::string("stopline-launcher-that-does-not-exist"), notExecutable.string()}) {
+        SCOPED_TRACE(launcher);
+        log::clearHistory();
+        EXPECT_FALSE(SystemLinkOpener(launcher).open("https://example.com"));
+        ASSERT_EQ(log::history().size(), 1u);
+        EXPECT_NE(log::history()[0].find("cannot start " + launcher), std::string::npos) << log::history()[0];
+    }
     EXPECT_EQ(childProcesses(), childrenBefore);
 }
 
-// With SIGCHLD ignored the kernel reaps the middle process itself and waitpid reports ECHILD.
+// With SIGCHLD ignored the kernel reaps the middle process itself and waitpid reports ECHILD; the
+// launcher's start is still known.
 TEST_F(OsTest, SystemOpenerWorksWhenChildSignalsAreIgnored) {
     struct sigaction ign {
     }, old{};
     ign.sa_handler = SIG_IGN;
     sigaction(SIGCHLD, &ign, &old);
-    const bool opened = SystemLinkOpener("stopline-launcher-that-does-not-exist").open("https://example.com");
+    const bool opened = SystemLinkOpener("true").open("https://example.com");
+    const bool missing =
+        SystemLinkOpener("stopline-launcher-that-does-not-exist").open("https://example.com");
     sigaction(SIGCHLD, &old, nullptr);
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(log::history().empty());
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(log::history().size(), 1u);
 }
 
 // ---- data directory ----
