@@ -2,6 +2,9 @@
 // the consent panel.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "game/data/GameConfigs.h"
 #include "game/flow/LoadScene.h"
 #include "game/flow/LoadingScript.h"
@@ -11,7 +14,13 @@
 #include "game_fixture.h"
 #include "platform/ads/video_ads.h"
 #include "platform/core/register.h"
+#include "platform/input/input.h"
 #include "platform/os/links.h"
+#include "platform/physics/physics_world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/hit_test.h"
+#include "platform/ui/ui_system.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace {
 
@@ -306,6 +315,81 @@ TEST_F(FlowTest, ConsentPanelQuitsAndOpensThePolicy) {
     EXPECT_FALSE(eng->quitRequested());
     pp->OnClickQuitButton();
     EXPECT_TRUE(eng->quitRequested());
+}
+
+// The shipped screens answer a quick tap: button down and up delivered together after the interface
+// has looked in a frame, as the window's events come in the game.
+class ShippedButtonTest : public FlowTest {
+protected:
+    struct LateTap : engine::EngineSystem {
+        engine::Engine* e = nullptr;
+        std::optional<engine::Vec2> at;
+        void onFrameStart() override {
+            if (!at) return;
+            e->input().setPointer(*at);
+            e->input().setPointerButton(true);
+            e->input().setPointerButton(false);
+            at.reset();
+        }
+    };
+    void SetUp() override {
+        std::string tests = testing_support::testDataDir();
+        start(tests.substr(0, tests.rfind("/tests/")) + "/assets");
+        game::Database::Instance();
+        physics = std::make_unique<engine::PhysicsWorld>(*eng);
+        ui = std::make_unique<engine::UiSystem>(*eng, engine::Vec2{1280, 720});
+        eng->addSystem(ui.get());
+        late.e = eng.get();
+        eng->addSystem(&late);
+    }
+    void TearDown() override {
+        eng->removeSystem(&late);
+        ui.reset();
+        physics.reset();
+        stop();
+    }
+    // A point of the screen where the button is the one hit.
+    std::optional<engine::Vec2> pointOn(engine::Button* b) {
+        for (float y = 4; y < 720; y += 8)
+            for (float x = 4; x < 1280; x += 8)
+                if (engine::hitTestButton(*eng, {x, y}, ui->screenSize()) == b) return engine::Vec2{x, y};
+        return std::nullopt;
+    }
+    void tap(engine::Button* b) {
+        late.at = pointOn(b);
+        ASSERT_TRUE(late.at) << b->gameObject().name << " cannot be hit";
+        frames(2);
+    }
+    std::unique_ptr<engine::PhysicsWorld> physics;
+    std::unique_ptr<engine::UiSystem> ui;
+    LateTap late;
+};
+
+TEST_F(ShippedButtonTest, AcceptOnTheConsentPanel) {
+    load("0-MENU");
+    frames(1);
+    engine::GameObject* panel = eng->find("PrivacyPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* accept = eng->find("ContinueButton")->getComponent<engine::Button>();
+    tap(accept);
+    EXPECT_EQ(store->getInt("PolicyAgreed"), 1);
+    EXPECT_FALSE(panel->activeSelf());
+}
+
+TEST_F(ShippedButtonTest, StartInALevel) {
+    store->setString("LoadingLevel", "1");
+    load("1-ASIL BOLUM");
+    frames(3);
+    engine::GameObject* start =
+        eng->find("Levels")->findChild("1")->findChild("Controls")->findChild("StartEngine");
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->activeInHierarchy());
+    auto* vc = eng->findObjectOfType<engine::VehicleController>();
+    ASSERT_NE(vc, nullptr);
+    EXPECT_FALSE(vc->engineRunning);
+    tap(start->getComponent<engine::Button>());
+    EXPECT_TRUE(vc->engineRunning);
+    EXPECT_FALSE(start->activeSelf());
 }
 
 }  // namespace

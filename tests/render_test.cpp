@@ -1,5 +1,6 @@
 // The OpenGL renderer, drawn offscreen (SDL's offscreen driver over EGL) and read back pixel by pixel;
 // and the pieces under it that need no context: built-in meshes, made-in-code textures, PNG files.
+#include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "platform/render/window.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/hit_test.h"
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
@@ -834,6 +836,50 @@ TEST_F(RenderGl, AClickWhereAButtonIsDrawnFiresIt) {
     EXPECT_EQ(clicks, 1);
     engine::clickAt(*eng, *ui, {5, 5});  // beside it: nothing
     EXPECT_EQ(clicks, 1);
+}
+
+// A tap as the X server delivers it: button down and up both queued in SDL before one frame. The
+// interface is registered before the window's events, as in the game, so it looks before they come.
+TEST_F(RenderGl, AQuickClickQueuedInSdlBeforeOneFrameFires) {
+    ui = std::make_unique<engine::UiSystem>(*eng, Vec2{float(kWidth), float(kHeight)});
+    eng->addSystem(ui.get());
+    engine::WindowEvents events(*eng, *window);
+    GameObject* c = canvas();
+    GameObject* g = element(c, "Accept", 840, 400, 240, 160);
+    g->addComponent<engine::Image>();
+    auto* button = g->addComponent<engine::Button>();
+    int clicks = 0;
+    button->onClick.addListener([&] { ++clicks; });
+    frame();
+    int atX = -1, atY = -1;
+    for (int y = 0; y < kHeight && atX < 0; ++y)
+        for (int x = 0; x < kWidth && atX < 0; x += 2)
+            if (engine::hitTestButton(*eng, {float(x) + 8, float(y) + 8}, ui->screenSize()) == button)
+                atX = x + 8, atY = y + 8;
+    ASSERT_GE(atX, 0);
+    auto tap = [](int x, int y) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+    };
+    tap(atX, atY);
+    frame();
+    frame();
+    EXPECT_EQ(clicks, 1);
+    tap(atX, atY);
+    tap(atX, atY);
+    tap(2, 2);  // beside it
+    frame();
+    frame();
+    EXPECT_EQ(clicks, 3);
+    eng->removeSystem(ui.get());
 }
 
 TEST_F(RenderGl, OnScreenDrivingControlsAreDrawnOnlyWhileEnabled) {

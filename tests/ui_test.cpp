@@ -458,6 +458,97 @@ TEST(UiPointer, PressOnOneButtonReleasedOnAnotherClicksNothing) {
     EXPECT_EQ(nB.down + nB.up + nB.click, 0);
 }
 
+// Presses and releases that all arrive before one frame, as a touchpad tap or a fast mouse gives:
+// each reaches the interface in order and where it happened.
+TEST(UiPointer, EveryPressAndReleaseWithinOneFrameCounts) {
+    struct Step {
+        Vec2 at;
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int clicksA, clicksB, downsA;
+    };
+    const Vec2 onA{150, 150}, onB{350, 150}, off{700, 600};
+    const Case cases[] = {
+        {"a tap", {{onA, true}, {onA, false}}, 1, 0, 1},
+        {"two taps", {{onA, true}, {onA, false}, {onA, true}, {onA, false}}, 2, 0, 2},
+        {"a tap on each", {{onA, true}, {onA, false}, {onB, true}, {onB, false}}, 1, 1, 1},
+        {"pressed on A, let go on B", {{onA, true}, {onB, false}}, 0, 0, 1},
+        {"pressed beside, let go on A", {{off, true}, {onA, false}}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = makeEngine();
+        engine::UiSystem ui(*e, kScreen);
+        e->addSystem(&ui);
+        GameObject* canvas = makeCanvas(*e, "Canvas");
+        Button* a = makeButton(*e, "A", canvas, {100, 100, 100, 100});
+        Button* b = makeButton(*e, "B", canvas, {300, 100, 100, 100});
+        Counts nA, nB;
+        count(*a, nA);
+        count(*b, nB);
+        e->frame(kFrame);
+        engine::Input& in = e->input();
+        for (const Step& s : c.steps) {
+            in.setPointer(s.at);
+            in.setPointerButton(s.down);
+        }
+        e->frame(kFrame);
+        e->frame(kFrame);
+        EXPECT_EQ(nA.click, c.clicksA);
+        EXPECT_EQ(nB.click, c.clicksB);
+        EXPECT_EQ(nA.down, c.downsA);
+        EXPECT_EQ(nA.up, c.downsA);
+        EXPECT_EQ(ui.pressedControl(), nullptr);
+    }
+}
+
+// The window's events come in after the interface has looked in a frame (its system runs later): a
+// tap delivered then reaches the interface in the next frame, not lost when the frame's edges end.
+TEST(UiPointer, ATapThatArrivesAfterTheInterfaceLookedClicksInTheNextFrame) {
+    struct LateTap : engine::EngineSystem {
+        engine::Engine* e = nullptr;
+        std::vector<Vec2> taps;
+        void onFrameStart() override {
+            for (Vec2 at : taps) {
+                e->input().setPointer(at);
+                e->input().setPointerButton(true);
+                e->input().setPointerButton(false);
+            }
+            taps.clear();
+        }
+    };
+    auto e = makeEngine();
+    engine::UiSystem ui(*e, kScreen);
+    e->addSystem(&ui);
+    LateTap tap;
+    tap.e = e.get();
+    e->addSystem(&tap);
+    Button* b = makeButton(*e, "B", makeCanvas(*e, "Canvas"), {100, 100, 100, 100});
+    Counts n;
+    count(*b, n);
+    tap.taps = {{150, 150}};
+    e->frame(kFrame);
+    EXPECT_EQ(n.click, 0) << "the interface had looked before the tap came";
+    e->frame(kFrame);
+    EXPECT_EQ(n.click, 1);
+    tap.taps = {{150, 150}, {150, 150}, {150, 150}};
+    e->frame(kFrame);
+    e->frame(kFrame);
+    EXPECT_EQ(n.click, 4);
+    e->removeSystem(&tap);
+
+    // Events nobody takes do not pile up: a press older than one frame end is gone.
+    e->removeSystem(&ui);
+    e->input().setPointerButton(true);
+    e->input().setPointerButton(false);
+    e->frame(kFrame);
+    e->frame(kFrame);
+    EXPECT_TRUE(e->input().takePointerButtonEvents().empty());
+}
+
 TEST(UiPointer, HoverAndPressedFollowThePointer) {
     auto e = makeEngine();
     engine::UiSystem ui(*e, kScreen);

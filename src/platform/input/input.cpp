@@ -15,7 +15,16 @@ void Input::setPointerButton(bool down) {
         pointerPress_ = pointer_;
     }
     if (!down && pointerHeld_) pointerReleased_ = true;
+    if (down != pointerHeld_) buttonEvents_.push_back({{down, pointer_}});
     pointerHeld_ = down;
+}
+
+std::vector<PointerButtonEvent> Input::takePointerButtonEvents() {
+    std::vector<PointerButtonEvent> out;
+    out.reserve(buttonEvents_.size());
+    for (const auto& pending : buttonEvents_) out.push_back(pending.event);
+    buttonEvents_.clear();
+    return out;
 }
 
 const Touch* Input::findTouch(int64_t id) const {
@@ -61,6 +70,8 @@ void Input::endFrame() {
     pressed_.fill(false);
     released_.fill(false);
     pointerPressed_ = pointerReleased_ = false;
+    std::erase_if(buttonEvents_, [](const PendingButtonEvent& e) { return e.pastFrameEnd; });
+    for (auto& e : buttonEvents_) e.pastFrameEnd = true;
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;
 }

@@ -24,6 +24,13 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// A change of the pointer's button, where the pointer was at that moment.
+struct PointerButtonEvent {
+    bool down = false;
+    Vec2 position{};
+    bool operator==(const PointerButtonEvent&) const = default;
+};
+
 class Input {
 public:
     bool getKey(Key k) const { return held_[idx(k)]; }
@@ -40,6 +47,10 @@ public:
     void setPointerButton(bool down);
     // Where the pointer was when its button last went down.
     Vec2 pointerPressPosition() const { return pointerPress_; }
+    // Every press and release since the last call, in order: a quick tap brings both within one frame,
+    // and the held state alone would lose it. Kept over one frame end, so that presses that arrive
+    // after the interface has looked in a frame reach it in the next; older ones are dropped.
+    std::vector<PointerButtonEvent> takePointerButtonEvents();
 
     // Every finger on the screen, in the order they went down.
     const std::vector<Touch>& touches() const { return touches_; }
@@ -73,6 +84,11 @@ private:
     Vec2 pointer_{};
     bool pointerHeld_ = false, pointerPressed_ = false, pointerReleased_ = false;
     Vec2 pointerPress_{};
+    struct PendingButtonEvent {
+        PointerButtonEvent event;
+        bool pastFrameEnd = false;
+    };
+    std::vector<PendingButtonEvent> buttonEvents_;
     std::vector<Touch> touches_;
     int gamepads_ = 0;
     std::map<std::string, float> axes_;

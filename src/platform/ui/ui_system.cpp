@@ -19,17 +19,19 @@ UiSystem::~UiSystem() {
 
 void UiSystem::onFrameStart() {
     Input& in = engine_.input();
+    // Each press and release where it happened, in order, however many came since the last frame: a
+    // tap that is down and up again before this frame still clicks.
+    for (const PointerButtonEvent& e : in.takePointerButtonEvents()) {
+        if (e.down) {
+            press(e.position);
+            drag(e.position);
+        } else {
+            drag(e.position);
+            release(e.position);
+        }
+    }
     Vec2 p = in.pointerPosition();
-    bool held = in.pointerHeld();
-    bool pressed = in.pointerPressed() || (held && !wasHeld_);
-    bool released = in.pointerReleased() || (!held && wasHeld_);
-    wasHeld_ = held;
-
-    // Held after both edges: the release belongs to an earlier press and comes first.
-    if (released && held) release(p);
-    if (pressed) press(p);
     drag(p);
-    if (released && !held) release(p);
     hover(p);
 }
 

@@ -4,8 +4,9 @@
 // remembered button gets onPointerUp and, if the pointer is still over it, a click. Hover follows the
 // pointer. Mouse, touch and headless scripts all arrive through engine.input(), so they share this path.
 //
-// Presses and releases are seen both as the input's edges and as changes of the held state between
-// frames, so a test may set the pointer between frames without a script.
+// Presses and releases come from the input's list of button events, in the order they happened and
+// where they happened, so several within one frame all count; a test may set the pointer between
+// frames without a script.
 #include "platform/core/engine.h"
 #include "platform/core/ref.h"
 
@@ -39,7 +40,6 @@ private:
 
     Engine& engine_;
     Vec2 screenSize_;
-    bool wasHeld_ = false;
     Ref<Selectable> down_;
     Ref<Selectable> hovered_;
 };
