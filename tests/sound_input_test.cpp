@@ -2,13 +2,18 @@
 // the on-screen driving controls.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "platform/input/input.h"
 #include "platform/input/sdl_input.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -276,6 +282,40 @@ TEST(SoundBackend, WithoutADeviceRunsSilentAndSaysSoOnce) {
     EXPECT_EQ(sdl->channelState(*e->findObjectOfType<AudioSource>()).channel, -1);
     backend.reset();
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "the failed start left SDL audio running";
+}
+
+// ALSA has its own say on standard error when it finds no sound card; only the game's line may reach
+// the player. Where a card is found there is nothing to say either way.
+TEST(SoundBackend, AlsaPrintsNothingOfItsOwn) {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) GTEST_SKIP() << "SDL audio already started by another test";
+    void* probe = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!probe) GTEST_SKIP() << "no ALSA library here";
+    dlclose(probe);
+    AudioDriverScope driver("alsa");
+    engine::log::clearHistory();
+    const std::string path = testing_support::uniqueTempPath("alsa_stderr", ".txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    bool device = false;
+    {
+        auto e = makeEngine();
+        auto backend = engine::makeAudioBackend(*e);
+        device = static_cast<engine::SdlAudioBackend*>(backend.get())->hasDevice();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::stringstream written;
+    written << std::ifstream(path).rdbuf();
+    std::remove(path.c_str());
+    EXPECT_EQ(written.str().find("ALSA lib"), std::string::npos) << written.str();
+    if (!device) {
+        EXPECT_EQ(countLines("no audio device; the game runs silent"), 1);
+    }
 }
 
 TEST(SoundBackend, SourcesBehaveTheSameWithAndWithoutSound) {

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,23 @@ namespace {
 constexpr int kInitialChannels = 32;
 // One backend at a time owns SDL_mixer's global channels.
 bool gDeviceTaken = false;
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines to standard error when it finds no sound card (eight of them before
+// SDL's one error); the player should read only ours, which carries SDL's reason. SDL opens the same
+// shared library by name, so a handler set on it here holds for SDL's use as well. Never closed: the
+// handler must outlive every call into the library. Without ALSA there is nothing to quiet.
+void quietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto* set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&ignoreAlsaError);
+}
 }  // namespace
 
 SdlAudioBackend::SdlAudioBackend(Engine& engine) : engine_(engine) {
@@ -45,6 +63,7 @@ SdlAudioBackend::~SdlAudioBackend() {
 }
 
 bool SdlAudioBackend::openDevice(std::string& why) {
+    quietAlsa();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = SDL_GetError();
