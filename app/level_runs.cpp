@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "backends.h"
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/flow/LevelLoader.h"
@@ -51,6 +52,7 @@ LevelRunResult runLevel(Session& session, const std::string& level, bool autopil
                         float frameTime) {
     LevelRunResult r;
     engine::Engine& e = session.engine();
+    provideHeadlessBackends(e);
     if (!openLevel(session, level)) {
         r.error = "the level scene could not be loaded (see the log)";
         return r;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/audio/sdl_audio.h"
+#include "backends.h"
 #include "platform/input/driving_controls.h"
 #include "platform/render/camera.h"
 #include "platform/render/lens_dirt.h"
@@ -16,7 +16,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/quality.h"
-#include "platform/render/renderer.h"
+#include "platform/render/render_backend.h"
 #include "platform/render/window.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -33,44 +33,38 @@ namespace {
 
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
-// The window, renderer and input plumbing of one run, torn down in the right order.
+// The window and renderer of one run (the engine owns them), and an interface when the session has none.
 struct Stage {
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::WindowEvents> events;
+    engine::Window* window = nullptr;
+    engine::RenderBackend* renderer = nullptr;
     std::unique_ptr<engine::UiSystem> ownUi;
-    std::unique_ptr<engine::Renderer> renderer;
-
-    ~Stage() {
-        renderer.reset();
-        ownUi.reset();
-        events.reset();
-        window.reset();
-    }
 };
 
-bool openStage(Stage& st, engine::Engine& e, const engine::WindowOptions& wo, const char* mode) {
+bool openStage(Stage& st, engine::Engine& e, const engine::WindowOptions& wo, bool interactive,
+               const char* mode) {
     std::string why;
-    st.window = engine::Window::open(wo, &why);
-    if (!st.window) {
-        if (wo.offscreen)
-            std::fprintf(stderr, "stopline: %s: cannot render offscreen: %s\n", mode, why.c_str());
-        else
-            std::fprintf(stderr, "stopline: cannot open a window: %s. Use --headless to run without one.\n",
-                         why.c_str());
+    WindowBackends backends;
+    if (!provideWindowBackends(e, wo, interactive, backends, why)) {
+        if (!e.findService<engine::Window>()) {
+            if (wo.offscreen)
+                std::fprintf(stderr, "stopline: %s: cannot render offscreen: %s\n", mode, why.c_str());
+            else
+                std::fprintf(stderr,
+                             "stopline: cannot open a window: %s. Use --headless to run without one.\n",
+                             why.c_str());
+        } else {
+            std::fprintf(stderr, "stopline: %s: cannot set up rendering: %s\n", mode, why.c_str());
+        }
         return false;
     }
-    st.events = std::make_unique<engine::WindowEvents>(e, *st.window);
+    st.window = backends.window;
+    st.renderer = backends.renderer;
     engine::Vec2 size{float(st.window->width()), float(st.window->height())};
     if (auto* ui = e.system<engine::UiSystem>()) {
         ui->setScreenSize(size);
     } else {
         st.ownUi = std::make_unique<engine::UiSystem>(e, size);
         e.addSystem(st.ownUi.get());
-    }
-    st.renderer = engine::Renderer::create(e, *st.window, &why);
-    if (!st.renderer) {
-        std::fprintf(stderr, "stopline: %s: cannot set up rendering: %s\n", mode, why.c_str());
-        return false;
     }
     return true;
 }
@@ -85,7 +79,7 @@ void startScene(engine::Engine& e, const RenderOptions& options) {
     e.frame(0.0f);
 }
 
-void applyQuality(engine::Renderer& r, int quality) {
+void applyQuality(engine::RenderBackend& r, int quality) {
     if (quality < 0) return;
     engine::QualitySettings::setLevel(quality);
     // The game may set its own level while it runs; the requested one still rules the picture.
@@ -200,13 +194,11 @@ int runWindowed(Session& session, const RenderOptions& options) {
     wo.fullscreen = options.fullscreen;
     wo.vsync = true;
     Stage st;
-    if (!openStage(st, e, wo, "window")) return 1;
+    if (!openStage(st, e, wo, true, "window")) return 1;
     engine::Vec2 size{float(st.window->width()), float(st.window->height())};
     engine::DrivingControls controls(e, size);
     DrivingControlsFollower follower(e, *st.window, controls);
     e.addSystem(&controls);
-    // Destroyed with this run, before the session's engine.
-    std::unique_ptr<engine::AudioBackend> audio = engine::makeAudioBackend(e);
     applyQuality(*st.renderer, options.quality);
     startScene(e, options);
     st.window->swap();
@@ -238,7 +230,7 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
     engine::Engine& e = session.engine();
     engine::WindowOptions wo = offscreenWindow(options);
     Stage st;
-    if (!openStage(st, e, wo, "screenshot")) return 1;
+    if (!openStage(st, e, wo, false, "screenshot")) return 1;
     applyQuality(*st.renderer, options.quality);
     st.renderer->setDrawing(false);
     startScene(e, options);
@@ -276,14 +268,15 @@ OffscreenPicture::~OffscreenPicture() = default;
 
 std::unique_ptr<OffscreenPicture> OffscreenPicture::open(Session& session, const RenderOptions& options) {
     std::unique_ptr<OffscreenPicture> p(new OffscreenPicture());
-    if (!openStage(p->stage_->st, session.engine(), offscreenWindow(options), "offscreen")) return nullptr;
+    if (!openStage(p->stage_->st, session.engine(), offscreenWindow(options), false, "offscreen"))
+        return nullptr;
     applyQuality(*p->stage_->st.renderer, options.quality);
     p->stage_->st.renderer->setDrawing(false);
     return p;
 }
 
 bool OffscreenPicture::capture(const std::string& file, std::string* why) {
-    engine::Renderer& r = *stage_->st.renderer;
+    engine::RenderBackend& r = *stage_->st.renderer;
     r.draw();
     return engine::writePng(file, r.readPixels(), why);
 }
@@ -292,7 +285,7 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     engine::Engine& e = session.engine();
     engine::WindowOptions wo = offscreenWindow(options);
     Stage st;
-    if (!openStage(st, e, wo, "render bench")) return 1;
+    if (!openStage(st, e, wo, false, "render bench")) return 1;
     applyQuality(*st.renderer, std::clamp(quality, 0, engine::QualitySettings::count() - 1));
     startScene(e, options);
 

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "backends.h"
 #include "game/data/Database.h"
 #include "platform/core/log.h"
-#include "platform/os/os.h"
+#include "platform/os/data_dir.h"
 
 namespace app {
 
@@ -33,8 +34,8 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options) {
     config.assetsDir = options.assetsDir.empty() ? defaultAssetsDir() : options.assetsDir;
     config.seed = options.seed;
     s->engine_ = std::make_unique<engine::Engine>(config);
-    s->engine_->setPrefs(s->prefs_.get());
-    if (options.openLinks) s->engine_->setLinks(std::make_unique<engine::SystemLinkOpener>());
+    s->engine_->provideExternal<engine::PreferenceStore>(*s->prefs_);
+    provideBaseServices(*s->engine_, options);
     s->physics_ = std::make_unique<engine::PhysicsWorld>(*s->engine_);
     s->ui_ = std::make_unique<engine::UiSystem>(*s->engine_, engine::Vec2{1280, 720});
     s->engine_->addSystem(s->ui_.get());
@@ -63,6 +64,7 @@ void Session::announceScenes() {
 
 void Session::runHeadless(double seconds, float frameTime) {
     engine::Engine& e = *engine_;
+    provideHeadlessBackends(e);
     e.loadScene(0);
     e.frame(0.0f);  // carries out the load; the first scene is active from the next frame on
     double start = e.time().timeExact();

@@ -21,7 +21,7 @@ struct World {
     engine::Engine eng{engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1}};
     World() {
         engine::log::setStderr(false);
-        eng.setPrefs(store.get());
+        eng.provideExternal<engine::PreferenceStore>(*store);
     }
     ~World() { game::Database::DestroyInstance(); }
 };

@@ -21,7 +21,7 @@ void BM_AutopilotMission(benchmark::State& state) {
         auto store = engine::PreferenceStore::openInMemory();
         {
             engine::Engine eng(engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1});
-            eng.setPrefs(store.get());
+            eng.provideExternal<engine::PreferenceStore>(*store);
             engine::PhysicsWorld physics(eng);
             engine::UiSystem ui(eng);
             eng.addSystem(&ui);

@@ -28,8 +28,8 @@ struct Road {
         } else {
             bus->getComponent<engine::Rigidbody>()->setVelocity({0, 0, 10});
         }
-        eng.input().setKey(engine::Key::W, true);
-        eng.input().setKey(engine::Key::D, true);
+        engine::Input::of(eng).setKey(engine::Key::W, true);
+        engine::Input::of(eng).setKey(engine::Key::D, true);
         eng.runFor(2, engine::Time::kFixedDeltaTime);
     }
 };

@@ -153,7 +153,7 @@ TEST(AudioSourceState, ThePlayFrameItselfDoesNotCount) {
     rig.backend.clipLengths = {{"horn", 2 * kFrame}};
     AudioSource* s = rig.source("horn");
     // Played from inside the first frame, after that frame's time has been taken.
-    rig.engine->input().setScript([s](engine::Input&, float t) {
+    engine::Input::of(*rig.engine).setScript([s](engine::Input&, float t) {
         if (t > 0.9f * kFrame && t < 1.1f * kFrame) s->play();
     });
     rig.engine->frame(kFrame);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/data/Database.h"
+#include "platform/ads/video_ads.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/os/os.h"
@@ -61,14 +62,17 @@ private:
     void makeEngine(const std::string& assetsDir) {
         assets = assetsDir;
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{assetsDir, 7});
-        eng->setPrefs(store.get());
-        eng->setClock(std::make_unique<engine::FixedLocalClock>(kToday));
+        eng->provideExternal<engine::PreferenceStore>(*store);
+        eng->provide<engine::LocalClock>(std::make_unique<engine::FixedLocalClock>(kToday));
         engine::SystemInfo info;
         info.operatingSystem = "TestOS 1.0";
         info.memoryMB = 4096;
         info.appVersion = "9.8.7";
         info.appIdentifier = "com.stopline.game";
-        eng->setSystemInfo(info);
+        eng->provide<engine::SystemInfoSource>(std::make_unique<engine::FixedSystemInfo>(info));
+        eng->provide<engine::LinkOpener>(std::make_unique<engine::RecordingLinkOpener>());
+        auto& ads = eng->provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
+        eng->provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(ads));
     }
 };
 

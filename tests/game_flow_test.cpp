@@ -270,7 +270,7 @@ TEST_F(FlowTest, LevelListScrollbarFollowsTheLastPlayedLevel) {
 }
 
 TEST_F(FlowTest, ConsentPanelGatesTheGameUntilAgreedOnce) {
-    engine::VideoAdNetwork::clearRecords();
+    auto handed = [&] { return eng->service<engine::StandInVideoAds>().metaDataHanded(); };
     auto build = [&] {
         engine::GameObject* content = eng->createObject("Game");
         content->setActive(false);
@@ -283,15 +283,15 @@ TEST_F(FlowTest, ConsentPanelGatesTheGameUntilAgreedOnce) {
     frames(3);
     EXPECT_FALSE(content->activeSelf());
     EXPECT_TRUE(panel->activeSelf());
-    EXPECT_TRUE(engine::VideoAdNetwork::metaDataHanded().empty());
+    EXPECT_TRUE(handed().empty());
 
     panel->getComponent<game::PrivacyPolicy>()->OnClickContinueButton();
     EXPECT_TRUE(content->activeSelf());
     EXPECT_FALSE(panel->activeSelf());
     EXPECT_EQ(store->getInt("PolicyAgreed"), 1);
-    ASSERT_EQ(engine::VideoAdNetwork::metaDataHanded().size(), 1u);
-    EXPECT_EQ(engine::VideoAdNetwork::metaDataHanded()[0].category, "gdpr");
-    EXPECT_EQ(engine::VideoAdNetwork::metaDataHanded()[0].values.at("consent"), "true");
+    ASSERT_EQ(handed().size(), 1u);
+    EXPECT_EQ(handed()[0].category, "gdpr");
+    EXPECT_EQ(handed()[0].values.at("consent"), "true");
 
     // The next launch skips the panel and hands the consent over again.
     restart();
@@ -299,13 +299,14 @@ TEST_F(FlowTest, ConsentPanelGatesTheGameUntilAgreedOnce) {
     frames(1);
     EXPECT_TRUE(content2->activeSelf());
     EXPECT_FALSE(panel2->activeSelf());
-    EXPECT_EQ(engine::VideoAdNetwork::metaDataHanded().size(), 2u);
+    ASSERT_EQ(handed().size(), 1u);  // the new engine's network
+    EXPECT_EQ(handed()[0].category, "gdpr");
 }
 
 TEST_F(FlowTest, ConsentPanelQuitsAndOpensThePolicy) {
     auto links = std::make_unique<engine::RecordingLinkOpener>();
     auto* recorder = links.get();
-    eng->setLinks(std::move(links));
+    eng->provide<engine::LinkOpener>(std::move(links));
     engine::GameObject* panel = eng->createObject("PrivacyPanel");
     auto* pp = panel->addComponent<game::PrivacyPolicy>();
     frames(1);
@@ -326,9 +327,9 @@ protected:
         std::optional<engine::Vec2> at;
         void onFrameStart() override {
             if (!at) return;
-            e->input().setPointer(*at);
-            e->input().setPointerButton(true);
-            e->input().setPointerButton(false);
+            engine::Input::of(*e).setPointer(*at);
+            engine::Input::of(*e).setPointerButton(true);
+            engine::Input::of(*e).setPointerButton(false);
             at.reset();
         }
     };

@@ -563,7 +563,7 @@ protected:
 
         engine::Ref<StartPointScript> controller(sp);
         engine::Ref<engine::Rigidbody> body(bus.rb);
-        eng->input().setScript([controller, body](engine::Input& in, float) {
+        engine::Input::of(*eng).setScript([controller, body](engine::Input& in, float) {
             in.setAxis("Vertical", 0);
             in.setAxis("Horizontal", 0);
             StartPointScript* c = controller.get();

@@ -284,7 +284,7 @@ protected:
         activate(carrier);
     }
     void pointer(float x, float y) {
-        eng->input().setScript([x, y](engine::Input& in, float) {
+        engine::Input::of(*eng).setScript([x, y](engine::Input& in, float) {
             in.setAxis("Mouse X", x);
             in.setAxis("Mouse Y", y);
         });

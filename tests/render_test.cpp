@@ -12,10 +12,12 @@
 #include "platform/core/engine.h"
 #include "platform/input/driving_controls.h"
 #include "platform/input/input.h"
+#include "platform/input/sdl_event_pump.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
 #include "platform/render/gl/gl_text.h"
 #include "platform/render/gl/primitive_meshes.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/render/lens_dirt.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
@@ -34,7 +36,6 @@
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
-#include "platform/ui/ui_painter.h"
 #include "platform/ui/ui_system.h"
 #include "temp_path.h"
 
@@ -789,7 +790,7 @@ TEST_F(RenderGl, ButtonLooksFollowPointerAndState) {
     g->addComponent<engine::Image>()->color = {0.5f, 0.3f, 0.2f, 1};
     auto* button = g->addComponent<engine::Button>();
     auto sample = [&] { return meanOf(renderer->readPixels(), 150, 80, 170, 100); };
-    engine::Input& in = eng->input();
+    engine::Input& in = engine::Input::of(*eng);
     in.setPointer({5, 5});
     frame();
     Rgb normal = sample();
@@ -822,7 +823,7 @@ TEST_F(RenderGl, AClickWhereAButtonIsDrawnFiresIt) {
     auto* button = g->addComponent<engine::Button>();
     int clicks = 0;
     button->onClick.addListener([&] { ++clicks; });
-    eng->input().setPointer({1, 1});
+    engine::Input::of(*eng).setPointer({1, 1});
     ImageData img = frame();
     long sx = 0, sy = 0, n = 0;
     for (int y = 0; y < img.height; ++y)
@@ -843,7 +844,8 @@ TEST_F(RenderGl, AClickWhereAButtonIsDrawnFiresIt) {
 TEST_F(RenderGl, AQuickClickQueuedInSdlBeforeOneFrameFires) {
     ui = std::make_unique<engine::UiSystem>(*eng, Vec2{float(kWidth), float(kHeight)});
     eng->addSystem(ui.get());
-    engine::WindowEvents events(*eng, *window);
+    engine::SdlEventPump events(*eng, window->sdlWindow());
+    eng->addSystem(&events);
     GameObject* c = canvas();
     GameObject* g = element(c, "Accept", 840, 400, 240, 160);
     g->addComponent<engine::Image>();
@@ -879,6 +881,7 @@ TEST_F(RenderGl, AQuickClickQueuedInSdlBeforeOneFrameFires) {
     frame();
     frame();
     EXPECT_EQ(clicks, 3);
+    eng->removeSystem(&events);
     eng->removeSystem(ui.get());
 }
 

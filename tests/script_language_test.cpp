@@ -143,7 +143,7 @@ TEST(ScriptClock, DaysCarryAcrossMonthsYearsAndLeapDays) {
 TEST(ScriptClock, AScriptRunMovesTheEnginesLocalClockFromThenOn) {
     engine::Engine e({});
     app::script::ScriptServices services(e, {1280, 720});
-    auto* clock = dynamic_cast<const app::script::ShiftedLocalClock*>(&e.clock());
+    auto* clock = dynamic_cast<const app::script::ShiftedLocalClock*>(&e.service<engine::LocalClock>());
     ASSERT_NE(clock, nullptr);
     services.moveClock(2);
     services.moveClock(-1);
@@ -161,7 +161,7 @@ TEST(ScriptServicesInput, AQueuedClickIsOnePressAndReleaseInTheNextFrameAndScrip
     services.queueClick({100, 200});
     services.holdKey(engine::Key::Space, true);
     services.setAxis("Vertical", 0.5f);
-    engine::Input& in = e.input();
+    engine::Input& in = engine::Input::of(e);
     in.beginFrame(0);
     EXPECT_TRUE(in.pointerPressed());
     EXPECT_TRUE(in.pointerReleased());

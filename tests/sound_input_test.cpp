@@ -544,7 +544,7 @@ protected:
         e = makeEngine();
         backend.setScreenSize(1280, 720);
     }
-    engine::Input& in() { return e->input(); }
+    engine::Input& in() { return engine::Input::of(*e); }
     void send(const SDL_Event& ev) { backend.handleEvent(*e, ev); }
 
     std::unique_ptr<engine::Engine> e;
@@ -832,7 +832,7 @@ protected:
         engine::MobileInput::setMode(mode);
         e->frame(kSixtieth);
     }
-    engine::Input& in() { return e->input(); }
+    engine::Input& in() { return engine::Input::of(*e); }
     void send(const SDL_Event& ev) { backend.handleEvent(*e, ev); }
     float axis(const char* name) { return in().getAxis(name); }
     const engine::DrivingControls::PadArea& pad(const std::string& name) {

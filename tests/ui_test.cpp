@@ -422,7 +422,7 @@ TEST(UiPointer, ScriptedInputEdgesClickOnceToo) {
     Counts n;
     count(*b, n);
     int frame = 0;
-    e->input().setScript([&frame](engine::Input& in, float) {
+    engine::Input::of(*e).setScript([&frame](engine::Input& in, float) {
         ++frame;
         in.setPointer({150, 150});
         in.setPointerButton(frame >= 3 && frame < 6);
@@ -443,7 +443,7 @@ TEST(UiPointer, PressOnOneButtonReleasedOnAnotherClicksNothing) {
     Counts nA, nB;
     count(*a, nA);
     count(*b, nB);
-    engine::Input& in = e->input();
+    engine::Input& in = engine::Input::of(*e);
 
     in.setPointer({150, 150});
     in.setPointerButton(true);
@@ -490,7 +490,7 @@ TEST(UiPointer, EveryPressAndReleaseWithinOneFrameCounts) {
         count(*a, nA);
         count(*b, nB);
         e->frame(kFrame);
-        engine::Input& in = e->input();
+        engine::Input& in = engine::Input::of(*e);
         for (const Step& s : c.steps) {
             in.setPointer(s.at);
             in.setPointerButton(s.down);
@@ -513,9 +513,9 @@ TEST(UiPointer, ATapThatArrivesAfterTheInterfaceLookedClicksInTheNextFrame) {
         std::vector<Vec2> taps;
         void onFrameStart() override {
             for (Vec2 at : taps) {
-                e->input().setPointer(at);
-                e->input().setPointerButton(true);
-                e->input().setPointerButton(false);
+                engine::Input::of(*e).setPointer(at);
+                engine::Input::of(*e).setPointerButton(true);
+                engine::Input::of(*e).setPointerButton(false);
             }
             taps.clear();
         }
@@ -542,11 +542,11 @@ TEST(UiPointer, ATapThatArrivesAfterTheInterfaceLookedClicksInTheNextFrame) {
 
     // Events nobody takes do not pile up: a press older than one frame end is gone.
     e->removeSystem(&ui);
-    e->input().setPointerButton(true);
-    e->input().setPointerButton(false);
+    engine::Input::of(*e).setPointerButton(true);
+    engine::Input::of(*e).setPointerButton(false);
     e->frame(kFrame);
     e->frame(kFrame);
-    EXPECT_TRUE(e->input().takePointerButtonEvents().empty());
+    EXPECT_TRUE(engine::Input::of(*e).takePointerButtonEvents().empty());
 }
 
 TEST(UiPointer, HoverAndPressedFollowThePointer) {
@@ -554,7 +554,7 @@ TEST(UiPointer, HoverAndPressedFollowThePointer) {
     engine::UiSystem ui(*e, kScreen);
     e->addSystem(&ui);
     Button* b = makeButton(*e, "B", makeCanvas(*e, "Canvas"), {100, 100, 100, 100});
-    engine::Input& in = e->input();
+    engine::Input& in = engine::Input::of(*e);
     struct Step {
         Vec2 at;
         bool held, hovered, pressed;
@@ -601,7 +601,7 @@ TEST(UiPointer, DraggingASliderSetsItsValueUntilRelease) {
         rectObject(*e, "Slider", makeCanvas(*e, "Canvas"), {100, 300, 400, 20})->addComponent<Slider>();
     int changes = 0;
     slider->onValueChanged.addListener([&] { ++changes; });
-    engine::Input& in = e->input();
+    engine::Input& in = engine::Input::of(*e);
     in.setPointer({200, 310});
     in.setPointerButton(true);
     e->frame(kFrame);

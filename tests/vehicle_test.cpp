@@ -77,7 +77,7 @@ struct Rig {
         if (tune) tune(*vc, *rb);
     }
 
-    engine::Input& input() { return eng.input(); }
+    engine::Input& input() { return engine::Input::of(eng); }
     void run(float seconds) { eng.runFor(seconds, kDt); }
     // Runs frame by frame until the condition holds or the time is up; the seconds it took, or -1.
     float runUntil(float limit, const std::function<bool()>& done) {

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends.h"
 #include "level_runs.h"
+#include "platform/os/system_info.h"
 #include "render_modes.h"
 #include "script/script_parser.h"
 #include "script/script_runner.h"
@@ -27,7 +29,8 @@ void addScriptOptions(CLI::App& cli, ScriptModeOptions& options) {
 }
 
 void useHeadlessDevice(Session& session, const ScriptModeOptions& options) {
-    session.engine().setSystemInfo(script::headlessDevice(options.deviceOs, options.deviceMemoryMB));
+    session.engine().provide<engine::SystemInfoSource>(std::make_unique<engine::FixedSystemInfo>(
+        script::headlessDevice(options.deviceOs, options.deviceMemoryMB)));
 }
 
 namespace {
@@ -108,6 +111,8 @@ int runScriptMode(const ScriptModeOptions& options, const SessionOptions& sessio
         ro.quality = quality;
         picture = OffscreenPicture::open(*session, ro);
         if (!picture) return 1;
+    } else {
+        provideHeadlessBackends(e);
     }
     script::ScriptServices services(e, session->ui().screenSize());
     // The script starts once the first scene, or the level scene, has started.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/input/axes.h"
+
 namespace app::script {
 
 namespace {
@@ -30,9 +32,11 @@ constexpr std::array<std::pair<std::string_view, engine::Key>, size_t(engine::Ke
     {"M", engine::Key::M},
 }};
 
-constexpr std::array<std::string_view, 10> kAxes{"Horizontal",    "Vertical",   "Mouse X",   "Mouse Y",
-                                                 "PedalGas",      "PedalBrake", "SteerLeft", "SteerRight",
-                                                 "SteeringWheel", "Tilt"};
+constexpr std::array<std::string_view, 10> kAxes{engine::axes::kHorizontal,    engine::axes::kVertical,
+                                                 engine::axes::kMouseX,        engine::axes::kMouseY,
+                                                 engine::axes::kPedalGas,      engine::axes::kPedalBrake,
+                                                 engine::axes::kSteerLeft,     engine::axes::kSteerRight,
+                                                 engine::axes::kSteeringWheel, engine::axes::kTilt};
 
 // Longer than any run a script could want; it also keeps frame counts far from overflow.
 constexpr double kMaxSeconds = 1e6;

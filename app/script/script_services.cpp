@@ -1,6 +1,7 @@
 #include "script/script_services.h"
 
 #include "game/level/Autopilot.h"
+#include "platform/input/axes.h"
 
 namespace app::script {
 
@@ -46,13 +47,11 @@ engine::LocalDateTime ShiftedLocalClock::now() const { return addDays(base_->now
 
 ScriptServices::ScriptServices(engine::Engine& engine, engine::Vec2 screenSize)
     : engine_(engine), screenSize_(screenSize) {
-    auto clock = std::make_unique<ShiftedLocalClock>();
-    clock_ = clock.get();
-    engine_.setClock(std::move(clock));
-    engine_.input().setScript([this](engine::Input& in, float) { beginFrame(in); });
+    clock_ = &engine_.provide<engine::LocalClock>(std::make_unique<ShiftedLocalClock>());
+    engine::Input::of(engine_).setScript([this](engine::Input& in, float) { beginFrame(in); });
 }
 
-ScriptServices::~ScriptServices() { engine_.input().setScript(nullptr); }
+ScriptServices::~ScriptServices() { engine::Input::of(engine_).setScript(nullptr); }
 
 void ScriptServices::queueClick(engine::Vec2 screenPoint) {
     clickQueued_ = true;
@@ -69,8 +68,8 @@ void ScriptServices::beginFrame(engine::Input& in) {
     if (autopilotOn_) autopilot_->drive(in);
     if (releaseAutopilot_) {
         releaseAutopilot_ = false;
-        in.setAxis("Vertical", 0);
-        in.setAxis("Horizontal", 0);
+        in.setAxis(engine::axes::kVertical, 0);
+        in.setAxis(engine::axes::kHorizontal, 0);
         if (!clickQueued_) in.setPointerButton(false);
     }
     // The script's own keys and axes come last, so that they win over the autopilot's.

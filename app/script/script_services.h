@@ -60,7 +60,11 @@ public:
     // The level autopilot; it keeps driving across scene loads until turned off.
     void setAutopilot(bool on);
     void moveClock(int days) { clock_->shiftDays(days); }
-    engine::AdStandInState& ads() { return ads_; }
+    // The advert stand-ins' behaviour: the engine's, when the run has the stand-ins.
+    engine::AdStandInState& ads() {
+        if (auto* s = engine_.findService<engine::AdStandInState>()) return *s;
+        return ads_;
+    }
 
 private:
     void beginFrame(engine::Input& in);

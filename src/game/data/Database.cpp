@@ -80,7 +80,9 @@ void Database::FreeMaps(const std::vector<std::string>& v) { PreferenceArray::Se
 std::string Database::Version() const { return Prefs().getString("Version"); }
 void Database::Version(const std::string& v) { Prefs().setString("Version", v); }
 
-int Database::Today() { return engine::dayNumber(engine::Engine::current().clock().now()); }
+int Database::Today() {
+    return engine::dayNumber(engine::Engine::current().service<engine::LocalClock>().now());
+}
 
 void Database::Defaults() {
     Gold(2000);
@@ -104,7 +106,7 @@ void Database::Defaults() {
     Mute(true);
     Lang(0);
     ControllerType(2);
-    Version(engine::Engine::current().systemInfo().appVersion);
+    Version(engine::Engine::current().service<engine::SystemInfoSource>().info().appVersion);
     Sensor(true);
     first(true);
     DailyRewardDay(Today());

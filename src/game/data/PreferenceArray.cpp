@@ -9,7 +9,9 @@
 namespace game {
 
 engine::PreferenceStore& Prefs() {
-    engine::PreferenceStore* p = engine::Engine::hasCurrent() ? engine::Engine::current().prefs() : nullptr;
+    engine::PreferenceStore* p = engine::Engine::hasCurrent()
+                                     ? engine::Engine::current().findService<engine::PreferenceStore>()
+                                     : nullptr;
     if (!p) {
         std::fprintf(stderr, "the player database needs a preference store, and the engine has none\n");
         std::abort();

@@ -29,13 +29,14 @@ void PrivacyPolicy::OnClickContinueButton() {
     engine::AdMetaData gdpr;
     gdpr.category = "gdpr";
     gdpr.Set("consent", "true");
-    engine::VideoAdNetwork::SetMetaData(gdpr);
+    // Without a video network (a run set up without adverts) there is nobody to tell.
+    if (auto* videos = engine().findService<engine::VideoAdNetwork>()) videos->SetMetaData(gdpr);
     Prefs().setInt("PolicyAgreed", 1);
     gameObject().setActive(false);
 }
 
 void PrivacyPolicy::OnClickQuitButton() { engine().quit(); }
 
-void PrivacyPolicy::OnClickPrivayButton() { engine().links().open(PrivacyPolicyLink); }
+void PrivacyPolicy::OnClickPrivayButton() { engine().service<engine::LinkOpener>().open(PrivacyPolicyLink); }
 
 }  // namespace game

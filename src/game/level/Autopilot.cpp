@@ -8,6 +8,7 @@
 #include "game/level/BusStopScript.h"
 #include "game/level/RoadNetwork.h"
 #include "game/level/StartPointScript.h"
+#include "platform/input/axes.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -58,7 +59,7 @@ std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path) {
 }  // namespace
 
 void Autopilot::install() {
-    engine_.input().setScript([this](engine::Input& in, float) { drive(in); });
+    engine::Input::of(engine_).setScript([this](engine::Input& in, float) { drive(in); });
 }
 
 void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
@@ -101,8 +102,8 @@ void Autopilot::drive(engine::Input& in) {
         pressStart(in);
         return;
     }
-    in.setAxis("Vertical", 0);
-    in.setAxis("Horizontal", 0);
+    in.setAxis(engine::axes::kVertical, 0);
+    in.setAxis(engine::axes::kHorizontal, 0);
     StartPointScript* sp = StartPointScript::activeScript.get();
     if (!sp) return;
     engine::GameObject* busObj = sp->bus.get();
@@ -222,8 +223,8 @@ void Autopilot::drive(engine::Input& in) {
     // Stuck against something: back off for a moment, then plan afresh from where the bus stands.
     double now = engine_.time().timeExact();
     if (now < reverseUntil_) {
-        in.setAxis("Vertical", -1);
-        in.setAxis("Horizontal", -steer);
+        in.setAxis(engine::axes::kVertical, -1);
+        in.setAxis(engine::axes::kHorizontal, -steer);
         if (now + 0.05 >= reverseUntil_) replan(pos, yaw, target);
         return;
     }
@@ -244,8 +245,8 @@ void Autopilot::drive(engine::Input& in) {
         throttle = std::clamp(0.6f * (vTarget - v), -1.0f, 1.0f);
         if (vTarget > 0 && v < -0.05f) throttle = 1;
     }
-    in.setAxis("Vertical", throttle);
-    in.setAxis("Horizontal", steer);
+    in.setAxis(engine::axes::kVertical, throttle);
+    in.setAxis(engine::axes::kHorizontal, steer);
     if (trace_ && engine_.time().frameCount() % 30 == 0)
         std::fprintf(
             stderr,

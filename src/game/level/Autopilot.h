@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/input/input.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "game/level/Camera_movement.h"
 
 #include "platform/core/register.h"
+#include "platform/input/axes.h"
 #include "platform/input/input.h"
 
 namespace game {
@@ -18,14 +19,14 @@ ENGINE_REGISTER(Camera_movement, "Camera_movement", "") {
 void Camera_movement::onUpdate() {
     auto* pivot = center_point.get();
     if (!pivot) return;
-    engine::Input& in = engine().input();
+    engine::Input& in = engine::Input::of(engine());
     float dt = engine().time().deltaTime();
     pivot->transform().setPosition(transform().position() + engine::Vec3{0, 1.57f, 0});
     engine::Vec3 euler = pivot->transform().eulerAngles();
-    euler.y += in.getAxis("Mouse X") * dt * orbiting_speed;
+    euler.y += in.getAxis(engine::axes::kMouseX) * dt * orbiting_speed;
     pivot->transform().setEulerAngles(euler);
     // Pointer up lowers the camera.
-    height -= in.getAxis("Mouse Y") * dt * vertical_speed;
+    height -= in.getAxis(engine::axes::kMouseY) * dt * vertical_speed;
     if (height < min_height)
         height = min_height;
     else if (height > max_height)

@@ -1,7 +1,7 @@
 #include "game/level/GamePlay_Settings.h"
 
 #include "platform/core/register.h"
-#include "platform/vehicle/vehicle_controller.h"
+#include "platform/input/mobile_input.h"
 
 namespace game {
 

@@ -4,19 +4,36 @@
 
 namespace engine {
 
-namespace {
-std::vector<AdMetaData>& records() {
-    static std::vector<AdMetaData> r;
-    return r;
-}
-}  // namespace
-
-void VideoAdNetwork::SetMetaData(const AdMetaData& record) {
-    records().push_back(record);
+void StandInVideoAds::SetMetaData(const AdMetaData& record) {
+    metaData_.push_back(record);
     log::info("video ads: metadata '", record.category, "' handed over");
 }
 
-const std::vector<AdMetaData>& VideoAdNetwork::metaDataHanded() { return records(); }
-void VideoAdNetwork::clearRecords() { records().clear(); }
+void StandInVideoAds::show(const std::string& /*placement*/, Shown done) {
+    ++shows_;
+    // The outcome is taken now: a state changed afterwards concerns later videos.
+    VideoAdOutcome outcome = VideoAdOutcome::Finished;
+    switch (state_.video) {
+        case AdStandInState::Video::Finished:
+            break;
+        case AdStandInState::Video::Skipped:
+            outcome = VideoAdOutcome::Skipped;
+            break;
+        case AdStandInState::Video::Failed:
+            outcome = VideoAdOutcome::Failed;
+            break;
+        case AdStandInState::Video::NoFill:
+            outcome = VideoAdOutcome::NoFill;
+            break;
+    }
+    queue_.push_back({outcome, std::move(done)});
+}
+
+void StandInVideoAds::onFrameStart() {
+    std::vector<Ending> due = std::move(queue_);
+    queue_.clear();
+    for (Ending& e : due)
+        if (e.done) e.done(e.outcome);
+}
 
 }  // namespace engine

@@ -5,14 +5,17 @@
 namespace engine {
 
 void NullAudioBackend::record(const char* op, AudioSource& s) {
+    if (!recording) return;
     calls.push_back({op, &s, s.clip, s.volume, s.pitch});
 }
 
 void NullAudioBackend::setVolume(AudioSource& s, float volume) {
+    if (!recording) return;
     calls.push_back({"volume", &s, s.clip, volume, s.pitch});
 }
 
 void NullAudioBackend::setPitch(AudioSource& s, float factor) {
+    if (!recording) return;
     calls.push_back({"pitch", &s, s.clip, s.volume, factor});
 }
 

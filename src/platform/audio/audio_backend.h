@@ -27,8 +27,8 @@ public:
     virtual float clipLength(const std::string& clip) = 0;
 };
 
-// Plays nothing and records what it was asked, for tests. Clip lengths come from clipLengths; clips
-// not listed there have an unknown length.
+// Plays nothing and records what it was asked, for tests (headless runs switch the record off). Clip lengths
+// come from clipLengths; clips not listed there have an unknown length.
 class NullAudioBackend : public AudioBackend {
 public:
     struct Call {
@@ -41,6 +41,7 @@ public:
     };
     std::vector<Call> calls;
     std::map<std::string, float> clipLengths;
+    bool recording = true;  // off: a silent backend for long runs, whose calls would pile up
 
     void play(AudioSource& s) override { record("play", s); }
     void pause(AudioSource& s) override { record("pause", s); }

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "platform/core/object.h"
+#include "platform/core/playable_sound.h"
 #include "platform/core/type_registry.h"
 
 namespace engine {
 
 class AudioBackend;
 
-class AudioSource : public Component {
+class AudioSource : public Component, public PlayableSound {
     ENGINE_COMPONENT(AudioSource)
 public:
     std::string clip;
@@ -28,13 +29,15 @@ public:
 
     // From the start, also when already playing or paused. Ignored (with a warning) when there is no
     // clip or the source is not active and enabled.
-    void play();
+    void play() override;
     void pause();    // only while playing
     void unPause();  // only while paused
-    void stop();
-    void setPitch(float factor);
+    void stop() override;
+    void setPitch(float factor) override;
 
-    bool isPlaying() const { return state_ == State::Playing; }
+    bool isPlaying() const override { return state_ == State::Playing; }
+    const std::string& soundClip() const override { return clip; }
+    bool canPlay() const override { return isActiveAndEnabled(); }
     bool isPaused() const { return state_ == State::Paused; }
     float time() const { return time_; }
     // Seconds, or -1 when unknown; read from the backend at play().

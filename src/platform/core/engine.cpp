@@ -1,11 +1,11 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
-#include "platform/input/input.h"
-#include "platform/os/os.h"
 
 namespace engine {
 
@@ -26,10 +26,6 @@ bool Engine::hasCurrent() { return gCurrent != nullptr; }
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
-      clock_(std::make_unique<SystemLocalClock>()),
-      systemInfo_(std::make_unique<SystemInfo>(readSystemInfo())),
-      links_(std::make_unique<RecordingLinkOpener>()),
-      input_(std::make_unique<Input>()),
       loader_(std::make_unique<SceneLoader>(config_.assetsDir)),
       active_(std::make_unique<Scene>("", -1)),
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
@@ -53,24 +49,30 @@ Engine::~Engine() {
     active_.reset();
     persistent_.reset();
     asyncLoads_.clear();
+    // The backends last, newest first; those that are systems leave the frame before they go.
+    systems_.clear();
+    services_.clear();
     gCurrent = previous == this ? nullptr : previous;
 }
 
 // ---------------------------------------------------------------- services
 
-const LocalClock& Engine::clock() const { return *clock_; }
-void Engine::setClock(std::unique_ptr<LocalClock> c) { clock_ = std::move(c); }
-const SystemInfo& Engine::systemInfo() const { return *systemInfo_; }
-void Engine::setSystemInfo(const SystemInfo& s) { *systemInfo_ = s; }
-LinkOpener& Engine::links() { return *links_; }
-void Engine::setLinks(std::unique_ptr<LinkOpener> l) { links_ = std::move(l); }
-Input& Engine::input() { return *input_; }
-
-void Engine::addSystem(EngineSystem* s) {
-    if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
+void Engine::missingService(const char* signature) {
+    std::fprintf(stderr, "no such service was provided to the engine: %s\n", signature);
+    std::abort();
 }
 
-void Engine::removeSystem(EngineSystem* s) { std::erase(systems_, s); }
+void Engine::addSystem(EngineSystem* s, bool first) {
+    if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) return;
+    if (first)
+        systems_.insert(systems_.begin(), s);
+    else
+        systems_.push_back(s);
+}
+
+void Engine::removeSystem(EngineSystem* s) {
+    if (std::erase(systems_, s) > 0) ++systemRemovals_;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -483,7 +485,7 @@ void Engine::fixedStep() {
         Component* c = live_[i];
         if (c && c->started_) c->onFixedUpdate();
     }
-    for (auto* s : systems_) s->onFixedStep(Time::kFixedDeltaTime);
+    eachSystem([](EngineSystem& s) { s.onFixedStep(Time::kFixedDeltaTime); });
     time_.inFixedStep_ = false;
 }
 
@@ -496,8 +498,8 @@ void Engine::frame(float dt) {
     time_.deltaTime_ = dt * time_.timeScale_;
     time_.time_ += double(time_.deltaTime_);
 
-    input_->beginFrame(time_.time());
-    for (auto* s : systems_) s->onFrameStart();
+    // Input comes first: its system is registered ahead of the others.
+    eachSystem([](EngineSystem& s) { s.onFrameStart(); });
 
     time_.fixedAccumulator_ += double(time_.deltaTime_);
     // A tiny tolerance keeps 0.02 s frames at exactly one step despite rounding.
@@ -519,9 +521,9 @@ void Engine::frame(float dt) {
         Component* c = live_[i];
         if (c && c->started_) c->onLateUpdate();
     }
-    for (auto* s : systems_) s->onRender();
+    eachSystem([](EngineSystem& s) { s.onRender(); });
     endOfFrame();
-    input_->endFrame();
+    eachSystem([](EngineSystem& s) { s.onFrameEnd(); });
     gCurrent = previous ? previous : this;
 }
 

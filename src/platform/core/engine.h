@@ -1,23 +1,23 @@
 #pragma once
 // The engine: owns the scenes, runs the frame, schedules calls and tasks, and holds the services
-// (preference store, clock, system information, link opener, input) that behaviours reach through it.
+// (input, clock, preference store, web client, ...) that behaviours reach through it. The services are
+// handed in by the app; the engine builds none of them and knows them only by type.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/object.h"
 #include "platform/core/random.h"
+#include "platform/core/services.h"
 #include "platform/core/task.h"
 #include "platform/core/time.h"
 
 namespace engine {
 
-class PreferenceStore;
-class LocalClock;
-class LinkOpener;
-struct SystemInfo;
-class Input;
 class SceneLoadOperation;
 class SceneLoader;
 struct SceneBuild;
@@ -29,6 +29,7 @@ public:
     virtual void onFrameStart() {}             // before anything else in the frame (input)
     virtual void onFixedStep(float /*dt*/) {}  // after the fixed updates of each physics step
     virtual void onRender() {}                 // after the late updates
+    virtual void onFrameEnd() {}               // after the end of the frame (input clears its edges)
     virtual void onComponentEnabled(Component&) {}
     virtual void onComponentDisabled(Component&) {}
 };
@@ -53,20 +54,48 @@ public:
     Time& time() { return time_; }
     Random& random() { return random_; }
 
-    // ---- services (owned elsewhere unless noted; may be null until set) ----
-    PreferenceStore* prefs() const { return prefs_; }
-    void setPrefs(PreferenceStore* p) { prefs_ = p; }
-    const LocalClock& clock() const;
-    void setClock(std::unique_ptr<LocalClock> c);
-    const SystemInfo& systemInfo() const;
-    void setSystemInfo(const SystemInfo& s);
-    LinkOpener& links();
-    void setLinks(std::unique_ptr<LinkOpener> l);
-    Input& input();
+    // ---- services, looked up by the interface they were provided under ----
+    template <class T>
+    T* findService() const {
+        return services_.find<T>();
+    }
+    // Aborts with the type's name when nothing was provided: a run set up without it is a bug.
+    template <class T>
+    T& service() const {
+        if (T* s = services_.find<T>()) return *s;
+        missingService(__PRETTY_FUNCTION__);
+    }
+    // The engine owns the backend from now on, until after the scenes have ended; it is registered
+    // under Interface and under its own type (so that a test or a script can reach a stand-in's
+    // controls), and a backend that is an EngineSystem joins the frame, first when asked. A backend
+    // provided under an interface that has one already takes its place.
+    template <class Interface, class Impl = Interface>
+    Impl& provide(std::unique_ptr<Impl> backend, bool firstInFrame = false) {
+        static_assert(std::is_base_of_v<Interface, Impl>);
+        // One that comes in place of another leaves the frame to it (the old one lives on, idle).
+        if constexpr (std::is_base_of_v<EngineSystem, Interface>)
+            if (Interface* old = services_.find<Interface>()) removeSystem(old);
+        Impl& ref = services_.own(std::move(backend));
+        services_.add<Interface>(ref);
+        if constexpr (!std::is_same_v<Interface, Impl>) services_.add<Impl>(ref);
+        if constexpr (std::is_base_of_v<EngineSystem, Impl>) addSystem(&ref, firstInFrame);
+        return ref;
+    }
+    // A service owned elsewhere (the session's preference store); it must outlive its use.
+    template <class Interface>
+    void provideExternal(Interface& service) {
+        services_.add<Interface>(service);
+    }
+    template <class Interface>
+    void withdraw() {
+        services_.remove<Interface>();
+    }
+
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
-    void addSystem(EngineSystem* s);
+    // A system runs in registration order; `first` puts it before those already registered.
+    void addSystem(EngineSystem* s, bool first = false);
     void removeSystem(EngineSystem* s);
     template <class T>
     T* system() const {
@@ -196,18 +225,30 @@ private:
     void removeLive(Component& c);
     void switchTo(std::unique_ptr<Scene> scene);
     void forgetOwner(Component& c);
+    [[noreturn]] static void missingService(const char* signature);
+    // Each phase walks a copy, so that a system may join or leave while the systems are called.
+    template <class F>
+    void eachSystem(F&& fn) {
+        phase_.assign(systems_.begin(), systems_.end());
+        uint64_t removals = systemRemovals_;
+        for (EngineSystem* s : phase_) {
+            // One that left during this phase may be gone already.
+            if (systemRemovals_ != removals &&
+                std::find(systems_.begin(), systems_.end(), s) == systems_.end())
+                continue;
+            fn(*s);
+        }
+    }
 
     EngineConfig config_;
     Time time_;
     Random random_;
-    PreferenceStore* prefs_ = nullptr;
-    std::unique_ptr<LocalClock> clock_;
-    std::unique_ptr<SystemInfo> systemInfo_;
-    std::unique_ptr<LinkOpener> links_;
-    std::unique_ptr<Input> input_;
+    Services services_;
     std::unique_ptr<SceneLoader> loader_;
     bool quitRequested_ = false;
     std::vector<EngineSystem*> systems_;
+    std::vector<EngineSystem*> phase_;
+    uint64_t systemRemovals_ = 0;
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

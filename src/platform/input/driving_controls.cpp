@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/axes.h"
 #include "platform/input/input.h"
-#include "platform/vehicle/vehicle_controller.h"
+#include "platform/input/mobile_input.h"
 
 namespace engine {
 
@@ -15,8 +16,10 @@ constexpr int64_t kPointerContact = -1;
 constexpr float kDeadCentre = 0.15f;
 }  // namespace
 
-DrivingControls::DrivingControls(Engine& engine, Vec2 screenSize)
-    : engine_(engine), screenSize_(screenSize) {}
+DrivingControls::DrivingControls(Engine& engine, Vec2 screenSize) : engine_(engine), screenSize_(screenSize) {
+    // The input state must exist first, so that its frame start runs before this one.
+    Input::of(engine_);
+}
 
 DrivingControls::~DrivingControls() { engine_.removeSystem(this); }
 
@@ -38,18 +41,18 @@ void DrivingControls::layout(int mode) {
     mode_ = mode;
     pads_.clear();
     if (mode == 0) {
-        pads_.push_back({"SteerLeft", 0.02f, 0.68f, 0.12f, 0.28f});
-        pads_.push_back({"SteerRight", 0.16f, 0.68f, 0.12f, 0.28f});
+        pads_.push_back({std::string(axes::kSteerLeft), 0.02f, 0.68f, 0.12f, 0.28f});
+        pads_.push_back({std::string(axes::kSteerRight), 0.16f, 0.68f, 0.12f, 0.28f});
     }
     // The pedals sit under the right thumb in every mode; gas is the taller one, at the edge.
-    pads_.push_back({"PedalBrake", 0.72f, 0.68f, 0.12f, 0.28f});
-    pads_.push_back({"PedalGas", 0.86f, 0.60f, 0.12f, 0.36f});
+    pads_.push_back({std::string(axes::kPedalBrake), 0.72f, 0.68f, 0.12f, 0.28f});
+    pads_.push_back({std::string(axes::kPedalGas), 0.86f, 0.60f, 0.12f, 0.36f});
     wheelHeld_ = false;
     wheelAngle_ = 0;
 }
 
 std::vector<DrivingControls::Contact> DrivingControls::contacts() const {
-    const Input& in = engine_.input();
+    const Input& in = Input::of(engine_);
     std::vector<Contact> out;
     for (auto& t : in.touches())
         if (t.phase != TouchPhase::Ended) out.push_back({t.id, t.position, t.startPosition});
@@ -113,8 +116,9 @@ void DrivingControls::steerWheel(const std::vector<Contact>& cs) {
 }
 
 void DrivingControls::clearAxes() {
-    Input& in = engine_.input();
-    for (const char* axis : {"SteerLeft", "SteerRight", "PedalBrake", "PedalGas", "SteeringWheel"})
+    Input& in = Input::of(engine_);
+    for (std::string_view axis :
+         {axes::kSteerLeft, axes::kSteerRight, axes::kPedalBrake, axes::kPedalGas, axes::kSteeringWheel})
         in.setAxis(axis, 0.0f);
 }
 
@@ -136,9 +140,9 @@ void DrivingControls::update() {
     seen_.clear();
     for (auto& c : cs) seen_.push_back(c.id);
 
-    Input& in = engine_.input();
+    Input& in = Input::of(engine_);
     for (auto& p : pads_) in.setAxis(p.name, p.held ? 1.0f : 0.0f);
-    if (mode_ == 2) in.setAxis("SteeringWheel", wheelAngle_ / kFullLockDegrees);
+    if (mode_ == 2) in.setAxis(axes::kSteeringWheel, wheelAngle_ / kFullLockDegrees);
 }
 
 }  // namespace engine

@@ -2,6 +2,28 @@
 
 namespace engine {
 
+namespace {
+
+class InputFrame : public EngineSystem {
+public:
+    InputFrame(Engine& engine, Input& input) : engine_(engine), input_(input) {}
+    void onFrameStart() override { input_.beginFrame(engine_.time().time()); }
+    void onFrameEnd() override { input_.endFrame(); }
+
+private:
+    Engine& engine_;
+    Input& input_;
+};
+
+}  // namespace
+
+Input& Input::of(Engine& engine) {
+    if (Input* in = engine.findService<Input>()) return *in;
+    Input& in = engine.provide<Input>(std::make_unique<Input>());
+    engine.provide<InputFrame>(std::make_unique<InputFrame>(engine, in), true);
+    return in;
+}
+
 void Input::setKey(Key k, bool down) {
     size_t i = idx(k);
     if (down && !held_[i]) pressed_[i] = true;
@@ -55,9 +77,16 @@ void Input::touchUp(int64_t id, Vec2 pos) {
         }
 }
 
-float Input::getAxis(const std::string& name) const {
+float Input::getAxis(std::string_view name) const {
     auto it = axes_.find(name);
     return it == axes_.end() ? 0.0f : it->second;
+}
+
+void Input::setAxis(std::string_view name, float v) {
+    if (auto it = axes_.find(name); it != axes_.end())
+        it->second = v;
+    else
+        axes_.emplace(std::string(name), v);
 }
 
 void Input::beginFrame(float gameTime) {

@@ -1,13 +1,16 @@
 #pragma once
-// Input state for one frame: keys, the pointer (mouse or first touch) and named axes. A window backend
-// or a headless script fills it at the start of each frame; behaviours only read it.
+// Input state for one frame: keys, the pointer (mouse or first touch) and named axes (see axes.h). An
+// input backend (SDL's events, or a script for headless runs) fills it at the start of each frame;
+// behaviours only read it.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/math.h"
 
 namespace engine {
@@ -33,6 +36,10 @@ struct PointerButtonEvent {
 
 class Input {
 public:
+    // The engine's input, made on first use with the system that runs the script at each frame's start
+    // (before every other system) and clears the frame's edges at its end.
+    static Input& of(Engine& engine);
+
     bool getKey(Key k) const { return held_[idx(k)]; }
     bool getKeyDown(Key k) const { return pressed_[idx(k)]; }
     bool getKeyUp(Key k) const { return released_[idx(k)]; }
@@ -63,9 +70,9 @@ public:
     int gamepadCount() const { return gamepads_; }
     void setGamepadCount(int n) { gamepads_ = n; }
 
-    // Named axes ("Horizontal", "Vertical", "Mouse X", "Mouse Y", ...); absent axes read 0.
-    float getAxis(const std::string& name) const;
-    void setAxis(const std::string& name, float v) { axes_[name] = v; }
+    // Named axes (axes.h); absent axes read 0.
+    float getAxis(std::string_view name) const;
+    void setAxis(std::string_view name, float v);
 
     // A headless run's script: called at the start of each frame with the game clock.
     void setScript(std::function<void(Input&, float)> script) { script_ = std::move(script); }
@@ -91,8 +98,16 @@ private:
     std::vector<PendingButtonEvent> buttonEvents_;
     std::vector<Touch> touches_;
     int gamepads_ = 0;
-    std::map<std::string, float> axes_;
+    std::map<std::string, float, std::less<>> axes_;
     std::function<void(Input&, float)> script_;
+};
+
+// Where input comes from: a backend writes the engine's Input at the frame start. The SDL event pump
+// serves windows; ScriptedInput serves headless runs.
+class InputBackend : public EngineSystem {
+public:
+    // Whether a person can act through it (a window's devices) rather than a script.
+    virtual bool interactive() const = 0;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/input/axes.h"
 #include "platform/input/input.h"
 
 namespace engine {
@@ -186,9 +187,9 @@ float SdlInputBackend::toDrawableY(float windowY) const {
 
 void SdlInputBackend::beginFrame(Engine& engine) {
     mouseDx_ = mouseDy_ = 0;
-    Input& in = engine.input();
-    in.setAxis("Mouse X", 0.0f);
-    in.setAxis("Mouse Y", 0.0f);
+    Input& in = Input::of(engine);
+    in.setAxis(axes::kMouseX, 0.0f);
+    in.setAxis(axes::kMouseY, 0.0f);
 }
 
 void SdlInputBackend::setKeySource(Input& in, int key, bool keyboard, bool down) {
@@ -213,13 +214,13 @@ void SdlInputBackend::updateDriveAxes(Input& in) {
     };
     float h = keys(Key::Left, Key::A, Key::Right, Key::D);
     float v = keys(Key::Down, Key::S, Key::Up, Key::W);
-    in.setAxis("Horizontal", h != 0 ? h : stickX_);
-    in.setAxis("Vertical", v != 0 ? v : rightTrigger_ - leftTrigger_);
+    in.setAxis(axes::kHorizontal, h != 0 ? h : stickX_);
+    in.setAxis(axes::kVertical, v != 0 ? v : rightTrigger_ - leftTrigger_);
 }
 
 void SdlInputBackend::mouseTilt(Input& in, float windowX) {
     if (accel_ || winW_ <= 0) return;
-    in.setAxis("Tilt", std::clamp(2.0f * windowX / float(winW_) - 1.0f, -1.0f, 1.0f));
+    in.setAxis(axes::kTilt, std::clamp(2.0f * windowX / float(winW_) - 1.0f, -1.0f, 1.0f));
 }
 
 float SdlInputBackend::tiltFromAcceleration(float x, float y, float /*z*/, int orientation) {
@@ -248,7 +249,7 @@ float SdlInputBackend::tiltFromAcceleration(float x, float y, float /*z*/, int o
 }
 
 void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
-    Input& in = engine.input();
+    Input& in = Input::of(engine);
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -276,8 +277,8 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             in.setPointer({toDrawableX(float(e.motion.x)), toDrawableY(float(e.motion.y))});
             mouseDx_ += float(e.motion.xrel);
             mouseDy_ -= float(e.motion.yrel);
-            in.setAxis("Mouse X", mouseDx_ * kMouseAxisPerPixel);
-            in.setAxis("Mouse Y", mouseDy_ * kMouseAxisPerPixel);
+            in.setAxis(axes::kMouseX, mouseDx_ * kMouseAxisPerPixel);
+            in.setAxis(axes::kMouseY, mouseDy_ * kMouseAxisPerPixel);
             mouseTilt(in, float(e.motion.x));
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -308,8 +309,8 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
                     // A drag orbits the camera on a phone as the mouse does on a desktop.
                     mouseDx_ += e.tfinger.dx * float(winW_);
                     mouseDy_ -= e.tfinger.dy * float(winH_);
-                    in.setAxis("Mouse X", mouseDx_ * kMouseAxisPerPixel);
-                    in.setAxis("Mouse Y", mouseDy_ * kMouseAxisPerPixel);
+                    in.setAxis(axes::kMouseX, mouseDx_ * kMouseAxisPerPixel);
+                    in.setAxis(axes::kMouseY, mouseDy_ * kMouseAxisPerPixel);
                 }
             } else {
                 in.touchUp(id, pos);
@@ -380,8 +381,8 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
         }
         case SDL_SENSORUPDATE:
             if (!accel_ || e.sensor.which != accelId_) break;
-            in.setAxis("Tilt", tiltFromAcceleration(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2],
-                                                    int(SDL_GetDisplayOrientation(0))));
+            in.setAxis(axes::kTilt, tiltFromAcceleration(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2],
+                                                         int(SDL_GetDisplayOrientation(0))));
             break;
         default:
             break;

@@ -38,4 +38,26 @@ int64_t ticksSinceYearOne(const LocalDateTime& t) {
 
 int dayNumber(const LocalDateTime& t) { return static_cast<int>(ticksSinceYearOne(t) / kTicksPerDay); }
 
+LocalDateTime dateOfDay(int day, int hour, int minute, int second) {
+    // daysFromYearOne run backwards: days from 0000-03-01, split into 400-year eras.
+    const int64_t z = int64_t{day} + 306;
+    const int64_t era = floorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;                                       // 0..146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0..399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0..365
+    const int64_t mp = (5 * doy + 2) / 153;                                     // 0..11, March-based
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2);
+    return {int(y), int(m), int(d), hour, minute, second};
+}
+
+void FixedLocalClock::advanceDays(int days) {
+    // Through the tick count, so that fields past their range (day 32, hour 24) carry over first.
+    const int64_t ticks = ticksSinceYearOne(t_) + int64_t{days} * kTicksPerDay;
+    const int64_t day = floorDiv(ticks, kTicksPerDay);
+    const int64_t seconds = (ticks - day * kTicksPerDay) / kTicksPerSecond;
+    t_ = dateOfDay(int(day), int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+}
+
 }  // namespace engine

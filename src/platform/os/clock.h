@@ -23,10 +23,13 @@ public:
     LocalDateTime now() const override;
 };
 
+// Stands still until it is set or moved: tests and scripted runs pass days at will.
 class FixedLocalClock : public LocalClock {
 public:
     explicit FixedLocalClock(LocalDateTime t) : t_(t) {}
     void set(LocalDateTime t) { t_ = t; }
+    // Moves the date by whole days (negative: back), across months and years; the time of day stays.
+    void advanceDays(int days);
     LocalDateTime now() const override { return t_; }
 
 private:
@@ -41,5 +44,7 @@ inline constexpr int64_t kTicksPerDay = 864'000'000'000;
 int64_t ticksSinceYearOne(const LocalDateTime& t);
 // Whole days since 0001-01-01: ticks / kTicksPerDay.
 int dayNumber(const LocalDateTime& t);
+// The date of a whole day number (dayNumber's inverse), at the given time of day.
+LocalDateTime dateOfDay(int day, int hour = 0, int minute = 0, int second = 0);
 
 }  // namespace engine

@@ -10,13 +10,13 @@
 #include "platform/render/gl/gl_post.h"
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_scene_pass.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/render/lens_dirt.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/quality.h"
 #include "platform/render/window.h"
-#include "platform/ui/ui_painter.h"
 
 namespace engine {
 

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
-#include "platform/render/image_data.h"
+#include "platform/render/render_backend.h"
 
 namespace engine {
 
@@ -26,17 +25,7 @@ class TextureLibrary;
 struct DrawItem;
 }  // namespace gl
 
-struct RenderStats {
-    int quality = 0;
-    int sceneWidth = 0, sceneHeight = 0;  // resolution the world was drawn at
-    int drawCalls = 0;                    // world and post passes
-    int interfaceDrawCalls = 0;
-    int objects = 0;  // meshes drawn after culling
-    int culled = 0;
-    bool hadCamera = false;
-};
-
-class Renderer : public EngineSystem {
+class Renderer : public RenderBackend {
 public:
     // Draws with the window's OpenGL context, which must stay current. Null, with the reason, when the
     // shaders cannot be built. Registers itself with the engine and leaves it on destruction.
@@ -46,18 +35,14 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void onRender() override;
-    // While off, frames run without drawing (a screenshot run draws only its last frame).
-    void setDrawing(bool on) { drawing_ = on; }
-    bool drawing() const { return drawing_; }
-    // Draws one frame now, whatever setDrawing says.
-    void draw();
-    // A quality level to draw at instead of QualitySettings' (benchmarks); -1 follows the settings.
-    void setQualityOverride(int level) { qualityOverride_ = level; }
-    // Frames drawn so far.
-    uint64_t framesDrawn() const { return framesDrawn_; }
-    // The framebuffer as last drawn, rows top to bottom, opaque. Read it before the window swaps.
-    ImageData readPixels() const;
-    const RenderStats& stats() const { return stats_; }
+    void setDrawing(bool on) override { drawing_ = on; }
+    bool drawing() const override { return drawing_; }
+    void draw() override;
+    void setQualityOverride(int level) override { qualityOverride_ = level; }
+    uint64_t framesDrawn() const override { return framesDrawn_; }
+    // The framebuffer as last drawn. Read it before the window swaps.
+    ImageData readPixels() const override;
+    const RenderStats& stats() const override { return stats_; }
 
     // Clear colour when the scene has no camera.
     static constexpr Color kNoCameraColor{0.08f, 0.08f, 0.1f, 1.0f};

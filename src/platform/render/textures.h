@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/image_data.h"
+#include "platform/core/image_data.h"
 
 namespace engine {
 

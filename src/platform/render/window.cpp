@@ -7,9 +7,6 @@
 #include <cstring>
 
 #include "platform/core/log.h"
-#include "platform/input/input.h"
-#include "platform/input/sdl_input.h"
-#include "platform/ui/ui_system.h"
 
 namespace engine {
 
@@ -38,7 +35,6 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("cannot start the video system: ") + SDL_GetError());
     w->videoStarted_ = true;
-    w->input_ = std::make_unique<SdlInputBackend>();
     const char* driver = SDL_GetCurrentVideoDriver();
     w->driver_ = driver ? driver : "";
     w->offscreen_ = w->driver_ == "offscreen" || w->driver_ == "dummy";
@@ -80,14 +76,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     w->fullscreen_ = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     w->setVsync(options.vsync);
     w->refreshSize();
-    // Screenshots, benchmarks and tests have no player holding a controller.
-    if (!w->offscreen_) w->input_->openDevices();
     return w;
 }
 
 Window::~Window() {
-    // Controllers and sensors close before the video system they were started beside.
-    input_.reset();
     if (frameFence_) glDeleteSync(static_cast<GLsync>(frameFence_));
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(sdl(window_));
@@ -136,51 +128,6 @@ void Window::swap() {
         glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(5) * 1000000000ULL);
         glDeleteSync(previous);
     }
-}
-
-void Window::pumpEvents(Engine* engine) {
-    // Mouse events come in window units, the pointer is in drawable pixels: the backend needs both.
-    auto tellInput = [&] {
-        int winW = 0, winH = 0;
-        SDL_GetWindowSize(sdl(window_), &winW, &winH);
-        input_->setScreenSize(width_, height_, winW, winH);
-    };
-    if (engine) {
-        tellInput();
-        input_->beginFrame(*engine);
-    }
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) closeRequested_ = true;
-        if (e.type == SDL_WINDOWEVENT) {
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
-                refreshSize();
-                if (engine) tellInput();
-            }
-        }
-        if (engine) input_->handleEvent(*engine, e);
-    }
-    uint64_t before = sizeVersion_;
-    refreshSize();
-    if (engine && sizeVersion_ != before) tellInput();
-}
-
-WindowEvents::WindowEvents(Engine& engine, Window& window) : engine_(engine), window_(window) {
-    engine_.addSystem(this);
-}
-
-WindowEvents::~WindowEvents() { engine_.removeSystem(this); }
-
-void WindowEvents::onFrameStart() {
-    Input& input = engine_.input();
-    // A scripted run owns its input; the window then only reports size changes and closing.
-    window_.pumpEvents(input.hasScript() ? nullptr : &engine_);
-    if (input.getKeyDown(Key::F11)) window_.setFullscreen(!window_.fullscreen());
-    // Hit testing works in the same pixels as the pointer.
-    if (auto* ui = engine_.system<UiSystem>())
-        ui->setScreenSize({float(window_.width()), float(window_.height())});
-    if (window_.closeRequested()) engine_.quit();
 }
 
 }  // namespace engine

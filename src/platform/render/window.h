@@ -5,11 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
-
 namespace engine {
-
-class SdlInputBackend;
 
 struct WindowOptions {
     std::string title = "Stopline";
@@ -37,19 +33,18 @@ public:
     bool offscreen() const { return offscreen_; }
     const std::string& videoDriver() const { return driver_; }
 
+    // The SDL_Window*, for the input backend that reads its events.
+    void* sdlWindow() const { return window_; }
+    // Reads the drawable size again (after a resize or a fullscreen switch).
+    void refreshSize();
+
     void setVsync(bool on);
     bool fullscreen() const { return fullscreen_; }
     void setFullscreen(bool on);
     void swap();
 
-    // Drains SDL's event queue: size changes and closing, and, when `engine` is not null, every event
-    // through the input backend into the engine's input.
-    void pumpEvents(Engine* engine);
-    bool closeRequested() const { return closeRequested_; }
-
 private:
     Window() = default;
-    void refreshSize();
 
     void* window_ = nullptr;      // SDL_Window*
     void* context_ = nullptr;     // SDL_GLContext
@@ -58,27 +53,9 @@ private:
     uint64_t sizeVersion_ = 0;
     bool offscreen_ = false;
     bool fullscreen_ = false;
-    bool closeRequested_ = false;
     bool videoStarted_ = false;
     bool forcedDriver_ = false;
     std::string driver_;
-    std::unique_ptr<SdlInputBackend> input_;
-};
-
-// Runs the window's events into the engine at the start of every frame (after the input has reset its
-// edges): input, F11 for fullscreen, the interface's screen size, and a quit request when the window
-// is closed.
-class WindowEvents : public EngineSystem {
-public:
-    WindowEvents(Engine& engine, Window& window);
-    ~WindowEvents() override;
-    WindowEvents(const WindowEvents&) = delete;
-    WindowEvents& operator=(const WindowEvents&) = delete;
-    void onFrameStart() override;
-
-private:
-    Engine& engine_;
-    Window& window_;
 };
 
 }  // namespace engine

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/image_data.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/type_registry.h"
-#include "platform/render/image_data.h"
 
 namespace engine {
 

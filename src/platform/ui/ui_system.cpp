@@ -18,7 +18,7 @@ UiSystem::~UiSystem() {
 }
 
 void UiSystem::onFrameStart() {
-    Input& in = engine_.input();
+    Input& in = Input::of(engine_);
     // Each press and release where it happened, in order, however many came since the last frame: a
     // tap that is down and up again before this frame still clicks.
     for (const PointerButtonEvent& e : in.takePointerButtonEvents()) {
@@ -80,7 +80,7 @@ void UiSystem::hover(Vec2 p) {
 
 void clickAt(Engine& engine, UiSystem& ui, Vec2 screenPoint, float dt) {
     engine.addSystem(&ui);
-    Input& in = engine.input();
+    Input& in = Input::of(engine);
     in.setPointer(screenPoint);
     in.setPointerButton(true);
     engine.frame(dt);

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
+#include "platform/core/playable_sound.h"
 #include "platform/core/register.h"
+#include "platform/input/axes.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -35,7 +36,6 @@ ENGINE_REGISTER(VehicleController, "VehicleController", "") {
 }
 
 namespace {
-int gMobileInputMode = 2;
 
 // The input with the largest magnitude wins, so a resting analog stick or a phone held not quite level
 // does not water down a key that is held.
@@ -55,23 +55,22 @@ Vec3 turned(Vec3 v, float angle) {
 Vec3 rightOf(Vec3 forward) { return {forward.z, 0.0f, -forward.x}; }
 }  // namespace
 
-int MobileInput::mode() { return gMobileInputMode; }
-void MobileInput::setMode(int mode) { gMobileInputMode = mode; }
-
 void VehicleController::StartEngine() {
     engineRunning = true;
-    if (AudioSource* hum = engineSound(); hum && hum->isActiveAndEnabled() && !hum->isPlaying()) hum->play();
+    if (PlayableSound* hum = engineSound(); hum && hum->canPlay() && !hum->isPlaying()) hum->play();
 }
 
 void VehicleController::KillEngine() {
     engineRunning = false;
-    if (AudioSource* hum = engineSound()) hum->stop();
+    if (PlayableSound* hum = engineSound()) hum->stop();
 }
 
-AudioSource* VehicleController::engineSound() const {
+PlayableSound* VehicleController::engineSound() const {
     if (!attached_) return nullptr;
-    for (AudioSource* s : gameObject().getComponents<AudioSource>())
-        if (s->clip == "engine") return s;
+    // The object's components of any type, not a registered component type: the sound's own class
+    // belongs to a module the vehicle does not see.
+    for (Component* c : gameObject().getComponents<Component>())
+        if (auto* s = dynamic_cast<PlayableSound*>(c); s && s->soundClip() == "engine") return s;
     return nullptr;
 }
 
@@ -91,7 +90,7 @@ void VehicleController::onCreate() {
 
 void VehicleController::onUpdate() {
     if (!engineRunning) return;
-    AudioSource* hum = engineSound();
+    PlayableSound* hum = engineSound();
     if (!hum) return;
     // The engine sounds come in pitches up to twice idle; pushed past maxSpeed (a shove from behind)
     // the hum stays at the top one.
@@ -100,27 +99,27 @@ void VehicleController::onUpdate() {
 }
 
 DriverControls VehicleController::readControls() const {
-    const Input& in = engine().input();
+    const Input& in = Input::of(engine());
     auto key = [&](Key a, Key b) { return in.getKey(a) || in.getKey(b) ? 1.0f : 0.0f; };
     auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
 
-    float vertical = std::clamp(in.getAxis("Vertical"), -1.0f, 1.0f);
+    float vertical = std::clamp(in.getAxis(axes::kVertical), -1.0f, 1.0f);
     float throttle = std::max({key(Key::Up, Key::W), vertical, 0.0f});
     float brake = std::max({key(Key::Down, Key::S), -vertical, 0.0f});
     float keys = key(Key::Right, Key::D) - key(Key::Left, Key::A);
     // The on-screen pedals are there in every mode; only the steering differs.
-    throttle = std::max(throttle, unit(in.getAxis("PedalGas")));
-    brake = std::max(brake, unit(in.getAxis("PedalBrake")));
+    throttle = std::max(throttle, unit(in.getAxis(axes::kPedalGas)));
+    brake = std::max(brake, unit(in.getAxis(axes::kPedalBrake)));
     float modeSteer = 0;
     switch (MobileInput::mode()) {
         case 0:
-            modeSteer = unit(in.getAxis("SteerRight")) - unit(in.getAxis("SteerLeft"));
+            modeSteer = unit(in.getAxis(axes::kSteerRight)) - unit(in.getAxis(axes::kSteerLeft));
             break;
         case 1:
-            modeSteer = in.getAxis("Tilt");
+            modeSteer = in.getAxis(axes::kTilt);
             break;
         case 2:
-            modeSteer = in.getAxis("SteeringWheel");
+            modeSteer = in.getAxis(axes::kSteeringWheel);
             break;
         default:
             break;  // an unknown mode leaves the keyboard and the shared axes
@@ -129,7 +128,7 @@ DriverControls VehicleController::readControls() const {
     DriverControls c;
     c.throttle = throttle;
     c.brake = brake;
-    c.steer = std::clamp(strongest({keys, in.getAxis("Horizontal"), modeSteer}), -1.0f, 1.0f);
+    c.steer = std::clamp(strongest({keys, in.getAxis(axes::kHorizontal), modeSteer}), -1.0f, 1.0f);
     c.handbrake = in.getKey(Key::Space);
     return c;
 }

@@ -7,20 +7,13 @@
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
 #include "platform/core/type_registry.h"
+#include "platform/input/mobile_input.h"
 
 namespace engine {
 
-class AudioSource;
+class PlayableSound;
 class Rigidbody;
 struct Collision;
-
-// The global mobile input mode: 0 on-screen buttons, 1 tilt, 2 steering wheel (the default). Another
-// value leaves the keyboard and the shared axes "Vertical" and "Horizontal" only.
-class MobileInput {
-public:
-    static int mode();
-    static void setMode(int mode);
-};
 
 // The driver's controls for one physics step, read from the engine's Input.
 struct DriverControls {
@@ -43,7 +36,7 @@ public:
 // no brake either, so a bus whose control is taken away rolls out under rolling resistance. Without
 // the semi-automatic gearbox the bus stays in first gear, whose top speed is half of maxSpeed.
 // A disabled controller leaves the body to plain physics.
-// The engine's hum is the AudioSource with clip "engine" on the same object: StartEngine plays it,
+// The engine's hum is the sound (an AudioSource) with clip "engine" on the same object: StartEngine plays it,
 // KillEngine stops it, and while the engine runs its pitch rises from 1 at rest to 2 at maxSpeed.
 class VehicleController : public Component {
     ENGINE_COMPONENT(VehicleController)
@@ -92,7 +85,7 @@ public:
 private:
     DriverControls readControls() const;
     void keepUpright();
-    AudioSource* engineSound() const;
+    PlayableSound* engineSound() const;
     DriverControls controls_{};
     float steer_ = 0;
     int gear_ = 1;

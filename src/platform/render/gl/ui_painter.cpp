@@ -1,15 +1,15 @@
-#include "platform/ui/ui_painter.h"
+#include "platform/render/gl/ui_painter.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/log.h"
-#include "platform/input/driving_controls.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/textures.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/onscreen_controls.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/selectable.h"
@@ -108,14 +108,6 @@ void addArrow(gl::UiBatch& batch, unsigned atlas, Vec2 centre, Vec2 dir, float s
     Vec2 back = centre - dir * (size * 0.8f);
     Vec2 wing = side * (size * 0.9f);
     addSolidQuad(batch, atlas, {tip, back + wing, back - wing, back - wing}, color);
-}
-
-Vec2 glyphDirection(const std::string& pad) {
-    if (pad == "PedalGas") return {0, -1};
-    if (pad == "PedalBrake") return {0, 1};
-    if (pad == "SteerLeft") return {-1, 0};
-    if (pad == "SteerRight") return {1, 0};
-    return {0, 0};
 }
 
 Color greyed(Color c) {
@@ -248,23 +240,22 @@ void UiPainter::paintElement(const UiElement& e, float scale, Vec2 origin) {
     if (e.text) addText(e, r, scale, greyedOut);
 }
 
-void UiPainter::paintDrivingControls(const DrivingControls& controls, Vec2 screen) {
+void UiPainter::paintDrivingControls(const OnScreenControls& controls, Vec2 screen) {
     if (!controlsAtlas_) controlsAtlas_ = std::make_unique<gl::Texture>(makeControlsAtlas(), false);
     unsigned atlas = controlsAtlas_->id();
-    for (const DrivingControls::PadArea& p : controls.pads()) {
+    for (const OnScreenControls::Pad& p : controls.pads) {
         gl::ScreenRect r{p.x * screen.x, p.y * screen.y, p.w * screen.x, p.h * screen.y};
         addPad(batch_, atlas, r, p.held ? kPadHeldColor : kPadColor);
-        Vec2 dir = glyphDirection(p.name);
+        Vec2 dir = p.arrow;
         if (dir.length() > 0)
             addArrow(batch_, atlas, {r.x + r.w * 0.5f, r.y + r.h * 0.5f}, dir, std::min(r.w, r.h) * 0.22f,
                      kGlyphColor);
     }
-    if (!controls.wheelShown()) return;
-    const DrivingControls::WheelArea& w = controls.wheel();
-    Vec2 c{w.cx * screen.x, w.cy * screen.y};
-    float radius = w.radius * screen.y;
+    if (!controls.wheelShown) return;
+    Vec2 c{controls.wheelX * screen.x, controls.wheelY * screen.y};
+    float radius = controls.wheelRadius * screen.y;
     if (radius <= 0) return;
-    Color color = controls.wheelHeld() ? kWheelHeldColor : kWheelColor;
+    Color color = controls.wheelHeld ? kWheelHeldColor : kWheelColor;
     // The ring's texels run out to its region's edge; the quad is scaled so the ring's outer edge
     // lands on the wheel's radius.
     float half = radius * kRingCentre / kRingOuter;
@@ -273,7 +264,7 @@ void UiPainter::paintDrivingControls(const DrivingControls& controls, Vec2 scree
     // One spoke, straight up when the wheel is centred, from the hub to the ring: the parts are
     // translucent, so any overlap would show.
     const float hubRadius = radius * 0.24f;
-    float a = controls.wheelAngle() * kDegToRad;
+    float a = controls.wheelAngle * kDegToRad;
     Vec2 dir{std::sin(a), -std::cos(a)}, side{std::cos(a), std::sin(a)};
     Vec2 from = c + dir * hubRadius, to = c + dir * (radius * kRingInner / kRingOuter);
     Vec2 across = side * (radius * 0.07f);
@@ -288,8 +279,7 @@ void UiPainter::paint(Engine& engine, int width, int height) {
     Vec2 screen{float(width), float(height)};
     batch_.begin(width, height);
     // Under the canvases: a menu or panel opened over the road covers the pedals.
-    if (auto* controls = engine.system<DrivingControls>(); controls && controls->enabled())
-        paintDrivingControls(*controls, screen);
+    if (onScreenControls(engine, controls_)) paintDrivingControls(controls_, screen);
     Canvas* canvas = nullptr;
     float scale = 1;
     Vec2 origin;

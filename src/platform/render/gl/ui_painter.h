@@ -2,22 +2,22 @@
 // Draws the interface over the rendered world: every element of the active canvases in draw-list order,
 // each canvas scaled from its reference resolution to the screen. Images (colour, texture, horizontal
 // fill), raw images, texts, and the looks of buttons, sliders and scrollbars. Under the canvases, the
-// on-screen driving controls when a DrivingControls system is registered and enabled.
+// on-screen driving controls while the interface shows them (onscreen_controls.h).
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/image_data.h"
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_text.h"
 #include "platform/render/gl/gl_ui_batch.h"
-#include "platform/render/image_data.h"
 #include "platform/ui/draw_list.h"
+#include "platform/ui/onscreen_controls.h"
 
 namespace engine {
 
-class DrivingControls;
 class Selectable;
 
 class UiPainter {
@@ -44,7 +44,7 @@ private:
     unsigned dataTexture(const std::shared_ptr<ImageData>& data);
     void paintElement(const UiElement& e, float scale, Vec2 origin);
     void addText(const UiElement& e, gl::ScreenRect r, float scale, bool greyed);
-    void paintDrivingControls(const DrivingControls& controls, Vec2 screen);
+    void paintDrivingControls(const OnScreenControls& controls, Vec2 screen);
 
     std::string assetsDir_;
     gl::UiBatch batch_;
@@ -58,6 +58,7 @@ private:
     std::map<const ImageData*, DataTexture> data_;
     // The driving controls' ring, rounded pad and hub in one texture, so that they take one draw call.
     std::unique_ptr<gl::Texture> controlsAtlas_;
+    OnScreenControls controls_;  // kept between frames for its storage
     uint64_t frames_ = 0;
 };
 

@@ -1,0 +1,107 @@
+#include "backends.h"
+
+#include "platform/ads/display_ads.h"
+#include "platform/ads/video_ads.h"
+#include "platform/analytics/analytics.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/sdl_audio.h"
+#include "platform/input/input.h"
+#include "platform/input/scripted_input.h"
+#include "platform/input/sdl_event_pump.h"
+#include "platform/net/curl_web_client.h"
+#include "platform/net/scripted_web_client.h"
+#include "platform/os/os.h"
+#include "platform/render/render_backend.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/ui_system.h"
+#include "session.h"
+
+namespace app {
+
+namespace {
+
+// Runs right after the event pump at every frame start: F11 switches fullscreen, the interface hit
+// tests in the window's current pixels, and closing the window quits the game.
+class WindowFollower : public engine::EngineSystem {
+public:
+    WindowFollower(engine::Engine& e, engine::Window& window, engine::SdlEventPump& events)
+        : engine_(e), window_(window), events_(events) {}
+
+    void onFrameStart() override {
+        window_.refreshSize();
+        if (engine::Input::of(engine_).getKeyDown(engine::Key::F11))
+            window_.setFullscreen(!window_.fullscreen());
+        if (auto* ui = engine_.system<engine::UiSystem>())
+            ui->setScreenSize({float(window_.width()), float(window_.height())});
+        if (events_.closeRequested()) engine_.quit();
+    }
+
+private:
+    engine::Engine& engine_;
+    engine::Window& window_;
+    engine::SdlEventPump& events_;
+};
+
+// Both advert stand-ins follow one state, which a script driver reaches as the AdStandInState service.
+void provideAdStandIns(engine::Engine& e) {
+    auto& state = e.provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
+    e.provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(state));
+    e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(state));
+}
+
+void provideOfflineServices(engine::Engine& e) {
+    e.provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
+    provideAdStandIns(e);
+    e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
+}
+
+}  // namespace
+
+void provideBaseServices(engine::Engine& e, const SessionOptions& options) {
+    e.provide<engine::LocalClock>(std::make_unique<engine::SystemLocalClock>());
+    e.provide<engine::SystemInfoSource>(std::make_unique<engine::MachineSystemInfo>());
+    if (options.openLinks)
+        e.provide<engine::LinkOpener>(std::make_unique<engine::SystemLinkOpener>());
+    else
+        e.provide<engine::LinkOpener>(std::make_unique<engine::RecordingLinkOpener>());
+}
+
+void provideHeadlessBackends(engine::Engine& e) {
+    if (e.findService<engine::RenderBackend>()) return;
+    e.provide<engine::RenderBackend>(std::make_unique<engine::NullRenderer>());
+    // Silent, and it keeps no record of its calls: a long run would pile them up.
+    auto audio = std::make_unique<engine::NullAudioBackend>();
+    audio->recording = false;
+    e.provide<engine::AudioBackend>(std::move(audio));
+    // Ahead of the interface, so that a scripted press is seen in the frame it is applied in.
+    e.provide<engine::InputBackend>(std::make_unique<engine::ScriptedInput>(e), true);
+    provideOfflineServices(e);
+}
+
+bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& options, bool interactive,
+                           WindowBackends& out, std::string& error) {
+    auto window = engine::Window::open(options, &error);
+    if (!window) return false;
+    engine::Window& w = e.provide<engine::Window>(std::move(window));
+    // The window's events come in after the systems the session set up, as they always have.
+    auto& events = e.provide<engine::InputBackend>(std::make_unique<engine::SdlEventPump>(e, w.sdlWindow()));
+    // Screenshots, benchmarks and tests have no player holding a controller.
+    if (interactive && !w.offscreen()) events.openDevices();
+    e.provide<WindowFollower>(std::make_unique<WindowFollower>(e, w, events));
+    auto renderer = engine::Renderer::create(e, w, &error);
+    if (!renderer) return false;
+    out.renderer = &e.provide<engine::RenderBackend>(std::move(renderer));
+    out.window = &w;
+    out.events = &events;
+    if (interactive) {
+        e.provide<engine::AudioBackend>(std::make_unique<engine::SdlAudioBackend>(e));
+        e.provide<engine::WebClient>(std::make_unique<engine::CurlWebClient>());
+        provideAdStandIns(e);
+        e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
+    } else {
+        provideOfflineServices(e);
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+// The renderer as the engine's service: the OpenGL renderer (renderer.h) for windows and offscreen
+// pictures, the null renderer for headless runs, which draws nothing and only counts frames.
+#include <cstdint>
+
+#include "platform/core/engine.h"
+#include "platform/core/image_data.h"
+
+namespace engine {
+
+struct RenderStats {
+    int quality = 0;
+    int sceneWidth = 0, sceneHeight = 0;  // resolution the world was drawn at
+    int drawCalls = 0;                    // world and post passes
+    int interfaceDrawCalls = 0;
+    int objects = 0;  // meshes drawn after culling
+    int culled = 0;
+    bool hadCamera = false;
+};
+
+class RenderBackend : public EngineSystem {
+public:
+    // While off, frames run without drawing (a screenshot run draws only its last frame).
+    virtual void setDrawing(bool on) = 0;
+    virtual bool drawing() const = 0;
+    // Draws one frame now, whatever setDrawing says.
+    virtual void draw() = 0;
+    // A quality level to draw at instead of QualitySettings' (benchmarks); -1 follows the settings.
+    virtual void setQualityOverride(int level) = 0;
+    // Frames drawn so far.
+    virtual uint64_t framesDrawn() const = 0;
+    // The picture as last drawn, rows top to bottom, opaque; empty when nothing is drawn.
+    virtual ImageData readPixels() const = 0;
+    virtual const RenderStats& stats() const = 0;
+};
+
+class NullRenderer : public RenderBackend {
+public:
+    void onRender() override {
+        if (drawing_) draw();
+    }
+    void setDrawing(bool on) override { drawing_ = on; }
+    bool drawing() const override { return drawing_; }
+    void draw() override { ++frames_; }
+    void setQualityOverride(int level) override { stats_.quality = level; }
+    uint64_t framesDrawn() const override { return frames_; }
+    ImageData readPixels() const override { return {}; }
+    const RenderStats& stats() const override { return stats_; }
+
+private:
+    bool drawing_ = true;
+    uint64_t frames_ = 0;
+    RenderStats stats_;
+};
+
+}  // namespace engine
