@@ -2,6 +2,7 @@
 // Arrays over the preference store: NAME + "_count" holds the length, NAME + "_" + i the elements.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -30,10 +31,9 @@ public:
 
     // Whether one of the first maxCount elements equals value. Costs about one hash lookup: the store keeps
     // the array's parsed form until one of its keys is written.
-    static bool ContainsString(const std::string& name, const std::string& value,
-                               size_t maxCount = kMaxCount);
+    static bool ContainsString(std::string_view name, std::string_view value, size_t maxCount = kMaxCount);
     // The number of elements a read with this bound gives.
-    static size_t CountString(const std::string& name, size_t maxCount = kMaxCount);
+    static size_t CountString(std::string_view name, size_t maxCount = kMaxCount);
 };
 
 }  // namespace game

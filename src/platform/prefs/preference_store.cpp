@@ -533,7 +533,10 @@ void PreferenceStore::remember(const std::string& key) {
 }
 
 void PreferenceStore::dropDerived(std::string_view key) {
-    std::erase_if(derived_, [&](const DerivedEntry& d) { return key.starts_with(d.prefix); });
+    if (derived_.empty()) return;
+    std::erase_if(derived_, [&](const DerivedEntry& d) {
+        return key.size() > d.name.size() && key[d.name.size()] == '_' && key.starts_with(d.name);
+    });
 }
 
 void PreferenceStore::put(const std::string& key, Value v) {

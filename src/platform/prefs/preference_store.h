@@ -3,6 +3,8 @@
 // Reads are served from memory; every write is committed to the file before it returns, alone or as part
 // of a Transaction that groups several writes into one all-or-nothing change.
 // Not thread-safe: use one store from one thread, and one store per file (each keeps its own copy in memory).
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,7 +82,7 @@ public:
     //
     // - Reads inside see the transaction's own writes at once.
     // - Ending without commit() (an early return, an exception) rolls back: memory and file are as they
-    //   were before the transaction began, and derived values are rebuilt from the restored keys.
+    //   were before the transaction began, and array views are rebuilt from the restored keys.
     // - A transaction begun while another is open on the same store joins it: its commit() only agrees
     //   and the outermost commit() writes the whole group; its rollback undoes the whole group, after
     //   which the outer one's commit() reports false.
@@ -105,19 +107,19 @@ public:
     };
     bool inTransaction() const { return txDepth_ > 0; }
 
-    // A value computed from the keys whose names begin with prefix (an array's parsed form, say), kept by
-    // the store until a write, deletion or rollback touches such a key; the next call builds it again.
-    // build() is called as build() -> T and may read this store. The reference stays valid until the next
-    // change of the store.
+    // A value computed from the keys of an array laid out as NAME_count and NAME_0, NAME_1, ... (its parsed
+    // form, say), kept by the store until a write, deletion or rollback touches a key that begins with
+    // NAME followed by "_"; the next call builds it again. build() is called as build() -> T and may read
+    // this store. The reference stays valid until the next change of the store.
     template <class T, class Build>
-    const T& derived(std::string_view prefix, Build&& build) const {
+    const T& arrayView(std::string_view name, Build&& build) const {
         const void* tag = typeTag<T>();
         for (const DerivedEntry& d : derived_)
-            if (d.tag == tag && d.prefix == prefix)
+            if (d.tag == tag && sameText(d.name, name))
                 return static_cast<const DerivedHolder<T>&>(*d.holder).value;
         auto holder = std::make_unique<DerivedHolder<T>>(build());
         const T& value = holder->value;
-        derived_.push_back(DerivedEntry{std::string(prefix), tag, std::move(holder)});
+        derived_.push_back(DerivedEntry{std::string(name), tag, std::move(holder)});
         return value;
     }
 
@@ -131,10 +133,40 @@ private:
         T value;
     };
     struct DerivedEntry {
-        std::string prefix;
+        std::string name;
         const void* tag;
         std::unique_ptr<DerivedBase> holder;
     };
+
+public:
+    // Equality of short texts without a call to memcmp: array names and list values are a few bytes, and
+    // on the list lookups' path the call costs more than the comparison.
+    static bool sameText(std::string_view a, std::string_view b) {
+        const size_t n = a.size();
+        if (n != b.size()) return false;
+        const char *p = a.data(), *q = b.data();
+        auto load8 = [](const char* c) {
+            uint64_t w;
+            std::memcpy(&w, c, 8);
+            return w;
+        };
+        auto load4 = [](const char* c) {
+            uint32_t w;
+            std::memcpy(&w, c, 4);
+            return w;
+        };
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 <= n; i += 8)
+                if (load8(p + i) != load8(q + i)) return false;
+            return load8(p + n - 8) == load8(q + n - 8);  // the tail, overlapping the last whole block
+        }
+        if (n >= 4) return load4(p) == load4(q) && load4(p + n - 4) == load4(q + n - 4);
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
+
+private:
     // One address per type: cheaper to compare than type_info, and no RTTI on the read path.
     template <class T>
     static const void* typeTag() {
