@@ -379,7 +379,12 @@ PreferenceStore::OpenResult PreferenceStore::open(const std::string& path) {
             log::error(r.error);
         }
     } else if (!err.empty()) {
-        r.error = log::concat("cannot open preference store ", path, ": ", err);
+        // SQLite only says "unable to open database file" when it cannot create the -wal beside the file.
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (::access(dir.c_str(), W_OK) != 0) err += log::concat("; the directory ", dir, " is not writable");
+        r.error =
+            log::concat("cannot open preference store ", path, ": ", err, "; the file was left as it is");
         log::error(r.error);
     }
     return r;
