@@ -28,6 +28,7 @@
 #include "fault_vfs.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
+#include "store_faults.h"
 
 namespace {
 
@@ -618,14 +619,6 @@ TEST_F(PrefsTest, UnusableDirectoryGivesAnErrorAndNoStore) {
 
 // ---- Transactions ----
 
-// A trigger in the file makes SQLite refuse any write of one key, exactly where a full disk would: in the
-// middle of a group of writes.
-void refuseWritesOf(const std::string& path, const std::string& key) {
-    sql(path, "CREATE TRIGGER refuse_" + std::to_string(std::hash<std::string>{}(key) % 100000) +
-                  " BEFORE INSERT ON prefs WHEN NEW.key = '" + key +
-                  "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
-}
-
 // The two-key change every purchase makes: the price paid and the item owned.
 bool payAndOwn(PreferenceStore& s, int gold) {
     PreferenceStore::Transaction purchase(s);
@@ -644,7 +637,7 @@ TEST_F(PrefsTest, AFailedWriteInATransactionChangesNoKeyInMemoryOrOnDisk) {
     const Case cases[] = {
         {"the second write is refused",
          [](const std::string& path) {
-             refuseWritesOf(path, "Owned");
+             EXPECT_TRUE(testing_support::refuseWritesOf(path, "Owned"));
              return nullptr;
          }},
         {"the commit cannot be written (disk full)",
