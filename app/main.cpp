@@ -10,6 +10,7 @@
 #include "game/data/GameConfigs.h"
 #include "game/level/Autopilot.h"
 #include "level_runs.h"
+#include "platform/os/data_dir.h"
 #include "render_modes.h"
 #include "script/script_mode.h"
 #include "session.h"
@@ -24,11 +25,25 @@ std::string formatFloat(float f) {
     return std::string(buf, r.ptr);
 }
 
-int dumpPrefs(app::SessionOptions options) {
-    options.startGame = false;
-    auto session = app::Session::open(options);
-    if (!session) return 1;
-    for (const auto& e : session->prefs().entries()) {
+// Reads the save without creating, changing or moving anything, also beside a running game.
+int dumpPrefs(const app::SessionOptions& options) {
+    const std::string dir = engine::resolveDataDir(options.dataDir);
+    const std::string path = dir + "/prefs.db";
+    auto snap = engine::PreferenceStore::snapshot(path);
+    if (!snap.found) {
+        std::fprintf(stderr, "stopline: no save in '%s'\n", dir.c_str());
+        return 0;
+    }
+    if (snap.damaged) {
+        std::fprintf(stderr, "stopline: the save %s is damaged (%s); it was left as it is\n", path.c_str(),
+                     snap.error.c_str());
+        return 1;
+    }
+    if (!snap.error.empty()) {
+        std::fprintf(stderr, "stopline: cannot read the save %s: %s\n", path.c_str(), snap.error.c_str());
+        return 1;
+    }
+    for (const auto& e : snap.entries) {
         switch (e.type) {
             case engine::PreferenceStore::Type::Int:
                 std::printf("%s\tint\t%d\n", e.key.c_str(), e.i);

@@ -22,6 +22,19 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options) {
         std::fprintf(stderr, "stopline: cannot use the data directory '%s'\n", s->dataDir_.c_str());
         return nullptr;
     }
+    // Two games on one save would overwrite each other's progress. Taken before the log is opened, so a
+    // second copy writes nothing into the directory.
+    s->lock_ = engine::DirectoryLock::acquire(s->dataDir_, "stopline.lock");
+    if (s->lock_.status() == engine::DirectoryLock::Status::Busy) {
+        std::fprintf(stderr, "stopline: another copy of the game is using the data directory '%s'\n",
+                     s->dataDir_.c_str());
+        return nullptr;
+    }
+    if (!s->lock_.held()) {
+        std::fprintf(stderr, "stopline: cannot use the data directory '%s': %s\n", s->dataDir_.c_str(),
+                     s->lock_.error().c_str());
+        return nullptr;
+    }
     engine::log::openFile(s->dataDir_ + "/stopline.log");
     auto opened = engine::PreferenceStore::open(s->dataDir_ + "/prefs.db");
     if (!opened.store) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/os/dir_lock.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/ui_system.h"
@@ -21,7 +22,8 @@ struct SessionOptions {
 
 class Session {
 public:
-    // Null and a message on standard error when the data directory or the store cannot be used.
+    // Null and a message on standard error when the data directory or the store cannot be used, or
+    // when another copy of the game holds the data directory.
     static std::unique_ptr<Session> open(const SessionOptions& options);
     ~Session();
 
@@ -39,6 +41,7 @@ public:
 private:
     Session() = default;
     std::string dataDir_;
+    engine::DirectoryLock lock_;  // released last, after the store is closed
     std::unique_ptr<engine::PreferenceStore> prefs_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::PhysicsWorld> physics_;

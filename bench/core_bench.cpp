@@ -31,7 +31,8 @@ void BM_CheckLevel90(benchmark::State& state) {
     World w;
     game::Database& db = game::Database::Instance();
     db.Levels(game::GameConfigs::Levels);
-    for (auto _ : state) benchmark::DoNotOptimize(db.CheckLevel("FunMap20"));
+    const std::string key = "FunMap20";  // built once, as for the hash set below
+    for (auto _ : state) benchmark::DoNotOptimize(db.CheckLevel(key));
 }
 BENCHMARK(BM_CheckLevel90);
 
@@ -41,6 +42,23 @@ void BM_HashSetLookup90(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(set.count(key));
 }
 BENCHMARK(BM_HashSetLookup90);
+
+// A name that is not in the list, against the same miss in a hash set.
+void BM_CheckLevelMiss(benchmark::State& state) {
+    World w;
+    game::Database& db = game::Database::Instance();
+    db.Levels(game::GameConfigs::Levels);
+    const std::string key = "71";
+    for (auto _ : state) benchmark::DoNotOptimize(db.CheckLevel(key));
+}
+BENCHMARK(BM_CheckLevelMiss);
+
+void BM_HashSetMiss90(benchmark::State& state) {
+    std::unordered_set<std::string> set(game::GameConfigs::Levels.begin(), game::GameConfigs::Levels.end());
+    const std::string key = "71";
+    for (auto _ : state) benchmark::DoNotOptimize(set.count(key));
+}
+BENCHMARK(BM_HashSetMiss90);
 
 void BM_StoreWriteOnDisk(benchmark::State& state) {
     engine::log::setStderr(false);

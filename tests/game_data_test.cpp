@@ -1,6 +1,9 @@
 // The player database, the preference arrays and the content catalogue.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
+
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/data/LODMaterial.h"
@@ -10,6 +13,8 @@
 #include "platform/render/lens_dirt.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/quality.h"
+#include "store_faults.h"
+#include "temp_path.h"
 
 using game::Database;
 using game::GameConfigs;
@@ -232,6 +237,109 @@ TEST_F(DatabaseTest, PreferenceArraysLayOutCountAndElements) {
     EXPECT_EQ(PreferenceArray::GetInt("I"), (std::vector<int>{3, 1, 4, 0, 0}));
     PreferenceArray::SetInt("I", {});
     EXPECT_TRUE(PreferenceArray::GetInt("I").empty());
+}
+
+// A save edited by hand or damaged may hold any count: reads stop at the list's bound, and the elements
+// beyond it are ignored.
+TEST_F(DatabaseTest, HostileListCountsAreReadOnlyUpToTheirBound) {
+    Database& db = Database::Instance();
+    struct Case {
+        const char* list;
+        size_t bound;
+        std::vector<std::string> (Database::*read)() const;
+        bool (Database::*check)(const std::string&) const;
+        bool (Database::*add)(const std::string&);  // null: no append of its own
+    };
+    const Case cases[] = {
+        {"Levels", GameConfigs::Levels.size(), &Database::Levels, &Database::CheckLevel, &Database::addLevel},
+        {"Busses", GameConfigs::Busses.size(), &Database::Busses, &Database::CheckBus, &Database::addBus},
+        {"FreeMaps", PreferenceArray::kMaxCount, &Database::FreeMaps, &Database::CheckHadFreeMap, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string list = c.list;
+        for (int count : {INT_MAX, int(c.bound) + 1}) {
+            store->setInt(list + "_count", count);
+            store->setString(list + "_0", "first");
+            store->setString(list + "_" + std::to_string(c.bound - 1), "last");
+            store->setString(list + "_" + std::to_string(c.bound), "beyond");
+            EXPECT_EQ((db.*c.read)().size(), c.bound);
+            EXPECT_TRUE((db.*c.check)("first"));
+            EXPECT_TRUE((db.*c.check)("last"));
+            EXPECT_FALSE((db.*c.check)("beyond")) << "an element past the bound is ignored";
+            if (c.add) {
+                engine::log::clearHistory();
+                EXPECT_FALSE((db.*c.add)("new")) << "a full list takes no more";
+                EXPECT_EQ(store->getInt(list + "_count"), count) << "and is left as it is";
+                EXPECT_TRUE(logged("already holds"));
+            }
+        }
+        store->setInt(list + "_count", -5);
+        EXPECT_TRUE((db.*c.read)().empty());
+        EXPECT_FALSE((db.*c.check)("first"));
+    }
+    // The typed arrays are bounded as well.
+    store->setInt("I_count", INT_MAX);
+    store->setInt("F_count", INT_MAX);
+    EXPECT_EQ(PreferenceArray::GetInt("I").size(), PreferenceArray::kMaxCount);
+    EXPECT_EQ(PreferenceArray::GetFloat("F", 3).size(), 3u);
+}
+
+// The lists are read from the store at each test; what the store keeps of them must follow every change.
+TEST_F(DatabaseTest, ListLookupsFollowEveryChangeOfTheStoredList) {
+    Database& db = Database::Instance();
+    EXPECT_FALSE(db.CheckLevel("5"));
+    EXPECT_TRUE(db.addLevel("5"));
+    EXPECT_TRUE(db.CheckLevel("5"));
+    EXPECT_FALSE(db.addLevel("5"));
+    store->setString("Levels_1", "6");  // written by another part straight into the store
+    EXPECT_FALSE(db.CheckLevel("5"));
+    EXPECT_TRUE(db.CheckLevel("6"));
+    store->setInt("Levels_count", 1);
+    EXPECT_FALSE(db.CheckLevel("6"));
+    {
+        engine::PreferenceStore::Transaction tx(*store);
+        EXPECT_TRUE(db.addLevel("7"));
+        EXPECT_TRUE(db.CheckLevel("7")) << "seen inside the transaction";
+    }
+    EXPECT_FALSE(db.CheckLevel("7")) << "gone with its rollback";
+    EXPECT_EQ(db.Levels(), std::vector<std::string>{"FunMap1"});
+    store->deleteKey("Levels_0");
+    EXPECT_FALSE(db.CheckLevel("FunMap1"));
+    EXPECT_TRUE(db.CheckLevel("")) << "an absent element reads as the empty string";
+    db.Reset();
+    EXPECT_TRUE(db.CheckLevel("FunMap1"));
+    // The first of equal elements counts for the bound.
+    PreferenceArray::SetString("Dup", {"x", "y", "x"});
+    EXPECT_TRUE(PreferenceArray::ContainsString("Dup", "x", 1));
+    EXPECT_FALSE(PreferenceArray::ContainsString("Dup", "y", 1));
+}
+
+TEST_F(DatabaseTest, AnArrayIsWrittenWholeOrNotAtAll) {
+    const std::string path = testing_support::uniqueTempPath("stopline-array", ".db");
+    {
+        auto s = engine::PreferenceStore::open(path).store;
+        ASSERT_TRUE(s);
+        eng->setPrefs(s.get());
+        PreferenceArray::SetString("S", {"old"});
+    }
+    ASSERT_TRUE(testing_support::refuseWritesOf(path, "S_2"));
+    {
+        auto s = engine::PreferenceStore::open(path).store;
+        ASSERT_TRUE(s);
+        eng->setPrefs(s.get());
+        PreferenceArray::SetString("S", {"a", "b", "c"});
+        EXPECT_EQ(PreferenceArray::GetString("S"), std::vector<std::string>{"old"});
+        EXPECT_EQ(s->getString("S_0"), "old");
+    }
+    auto s = engine::PreferenceStore::open(path).store;
+    ASSERT_TRUE(s);
+    eng->setPrefs(s.get());
+    EXPECT_EQ(PreferenceArray::GetString("S"), std::vector<std::string>{"old"});
+    EXPECT_FALSE(s->hasKey("S_1"));
+    eng->setPrefs(store.get());
+    s.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 TEST(GameConfigsTest, LookupsAreExactAndAnswerMinusOne) {

@@ -1,16 +1,24 @@
 // The level controller: set-up, lives, the time limit, the route of stops, win and loss, resume and
 // skip, free maps; and whole levels driven headless with scripted input.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <random>
 
 #include "game/data/PreferenceArray.h"
 #include "game/garage/MaterialLoader.h"
 #include "game/level/LifeScript.h"
 #include "level_fixture.h"
 #include "platform/input/input.h"
+#include "store_faults.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -100,21 +108,31 @@ TEST_F(ControllerTest, SpawnedBusIsTheCurrentBusInItsStoredPaint) {
     EXPECT_TRUE(bus->getComponent<engine::VehicleController>()->enabled());
 }
 
-TEST_F(ControllerTest, UnknownCurrentBusLeavesTheLevelWithoutABus) {
-    db().CurrentBus(int(game::GameConfigs::Busses.size()));
-    Panels p = makePanels();
-    Stop s = makeStop("Stop", {0, 0, 40});
-    auto* sp = makeController(p, {s}, {}, 0);
-    sp->life = 3;
-    sp->time = 10;
-    activate(s.obj);
-    activate(&sp->gameObject());
-    run(1.1f);
-    EXPECT_EQ(sp->bus.get(), nullptr);
-    EXPECT_TRUE(logged("no bus with id"));
-    EXPECT_TRUE(armed(s)) << "the route runs on";
-    run(10);
-    EXPECT_TRUE(p.lose->activeSelf()) << "and the deadline still ends it";
+// A bus id from a save edited by hand or another build: the run drives bus 0 in its first colour, says so
+// once, and the save keeps its value.
+TEST_F(ControllerTest, UnknownCurrentBusDrivesBusZeroForTheRun) {
+    for (int id : {int(game::GameConfigs::Busses.size()), -1, INT_MAX}) {
+        SCOPED_TRACE(id);
+        freshRun();
+        db().CurrentBus(id);
+        db().CurrentBusMaterialIndex(1);
+        Panels p = makePanels();
+        Stop s = makeStop("Stop", {0, 0, 40});
+        auto* sp = makeController(p, {s}, {}, 0);
+        activate(s.obj);
+        activate(&sp->gameObject());
+        engine::log::clearHistory();
+        run(1.1f);
+        GameObject* bus = sp->bus.get();
+        ASSERT_NE(bus, nullptr);
+        EXPECT_EQ(bus->name, "golf");
+        EXPECT_TRUE(bus->getComponent<engine::VehicleController>()->enabled());
+        EXPECT_EQ(bus->findChild("Body")->getComponent<engine::MeshRenderer>()->material().name, "white");
+        EXPECT_EQ(engine::log::history().size(), 1u);
+        EXPECT_TRUE(logged("driving bus 0"));
+        EXPECT_EQ(store->getInt("CurrentBus"), id) << "the save is left as it is";
+        EXPECT_TRUE(armed(s));
+    }
 }
 
 TEST_F(ControllerTest, LivesAreTheSceneLivesTimesTheLifeRate) {
@@ -278,6 +296,113 @@ TEST_F(ControllerTest, TheLastMissionOpensNothing) {
     EXPECT_EQ(db().Gold(), gold + 30000);
     EXPECT_EQ(game::GameConfigs::SetMode, 3);
     EXPECT_EQ(openLevels(), std::vector<std::string>{"FunMap1"}) << "FunMap1 is never opened by a win";
+}
+
+// The reward and the unlock are one change of the save: a failing write of the unlock leaves the gold
+// unpaid too, in memory and on disk.
+TEST_F(ControllerTest, AWinThatCannotBeSavedPaysNothingAndOpensNothing) {
+    const std::string path = testing_support::uniqueTempPath("stopline-win", ".db");
+    auto open = [&] {
+        auto disk = engine::PreferenceStore::open(path).store;
+        if (disk) {
+            eng->setPrefs(disk.get());
+            game::Database::DestroyInstance();
+        }
+        return disk;
+    };
+    {
+        auto disk = open();
+        ASSERT_TRUE(disk);
+        db();  // the first-run defaults, on disk
+    }
+    ASSERT_TRUE(testing_support::refuseWritesOf(path, "Levels_1"));  // the element the unlock appends
+    {
+        auto disk = open();
+        ASSERT_TRUE(disk);
+        const int gold = db().Gold();
+        disk->setString("LoadingLevel", "5");
+        Level l = level(1);
+        frames(1);
+        engine::log::clearHistory();
+        l.sp->Win();
+        EXPECT_TRUE(l.panels.win->activeSelf()) << "the player still sees the win";
+        EXPECT_EQ(db().Gold(), gold);
+        EXPECT_FALSE(db().CheckLevel("6"));
+        EXPECT_TRUE(logged("rolled back"));
+        EXPECT_TRUE(logged("the win could not be saved"));
+        world.reset();
+        eng->setPrefs(store.get());
+        game::Database::DestroyInstance();
+    }
+    auto disk = open();
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(disk->getInt("Gold"), 2000);
+    EXPECT_EQ(disk->getInt("Levels_count"), 1);
+    eng->setPrefs(store.get());
+    game::Database::DestroyInstance();
+    disk.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
+// A child process wins mission after mission on a save on disk and is killed at a random moment; the save
+// then holds each win's gold exactly when it holds the level that win unlocked.
+TEST_F(ControllerTest, AKilledGameNeverKeepsAWinsGoldWithoutItsUnlock) {
+    std::mt19937 random(4711);
+    size_t opened = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = testing_support::uniqueTempPath("stopline-wins", ".db");
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            engine::log::setStderr(false);
+            auto disk = engine::PreferenceStore::open(path).store;
+            if (!disk) _exit(2);
+            eng->setPrefs(disk.get());
+            game::Database::DestroyInstance();
+            for (int i = 0; i < 68; ++i) {
+                disk->setString("LoadingLevel", game::GameConfigs::Levels[size_t(i)]);
+                Level l = level(1);
+                frames(1);
+                l.sp->Win();
+            }
+            _exit(0);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(2000, 60000)(random));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        auto disk = engine::PreferenceStore::open(path).store;
+        ASSERT_TRUE(disk);
+        eng->setPrefs(disk.get());
+        if (disk->getInt("DatabaseCreated") == 1) {
+            int expected = 2000;
+            for (int i = 0; i < 68; ++i)
+                if (db().CheckLevel(game::GameConfigs::Levels[size_t(i) + 1]))
+                    expected += game::GameConfigs::LevelReward[size_t(i)];
+            EXPECT_EQ(db().Gold(), expected) << db().Levels().size() << " levels open";
+            opened += db().Levels().size() - 1;
+        }
+        game::Database::DestroyInstance();
+        eng->setPrefs(store.get());
+        disk.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    }
+    EXPECT_GT(opened, 0u) << "the kills came before any win";
+}
+
+// A hostile count in a valid save: a win reads the list within the catalogue's size, and does not abort.
+TEST_F(ControllerTest, AWinOverAHugeStoredLevelCountPaysAndGoesOn) {
+    store->setInt("Levels_count", INT_MAX);
+    playing("3");
+    Level l = level(1);
+    frames(1);
+    const int gold = db().Gold();
+    l.sp->Win();
+    EXPECT_EQ(db().Gold(), gold + 2000);
+    EXPECT_TRUE(l.panels.win->activeSelf());
+    EXPECT_EQ(store->getInt("Levels_count"), INT_MAX) << "a full list is left as it is";
+    EXPECT_TRUE(db().CheckLevel("FunMap1"));
 }
 
 TEST_F(ControllerTest, WinningANonMissionPaysAndOpensNothing) {

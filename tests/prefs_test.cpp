@@ -1,11 +1,14 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <climits>
@@ -16,12 +19,16 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "fault_vfs.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
+#include "store_faults.h"
 
 namespace {
 
@@ -608,6 +615,452 @@ TEST_F(PrefsTest, UnusableDirectoryGivesAnErrorAndNoStore) {
     EXPECT_TRUE(r.setAsidePath.empty());
     ASSERT_EQ(engine::log::history().size(), 1u);
     EXPECT_NE(engine::log::history()[0].find(path), std::string::npos);
+}
+
+// ---- Transactions ----
+
+// The two-key change every purchase makes: the price paid and the item owned.
+bool payAndOwn(PreferenceStore& s, int gold) {
+    PreferenceStore::Transaction purchase(s);
+    s.setInt("Gold", gold);
+    s.setInt("Owned", 1);
+    return purchase.commit();
+}
+
+TEST_F(PrefsTest, AFailedWriteInATransactionChangesNoKeyInMemoryOrOnDisk) {
+    struct Case {
+        const char* name;
+        // Makes the file refuse the change, and returns the fault injector (if any) that must be alive
+        // while the change is tried.
+        std::function<std::unique_ptr<testing_support::ScopedFaultVfs>(const std::string& path)> fault;
+    };
+    const Case cases[] = {
+        {"the second write is refused",
+         [](const std::string& path) {
+             EXPECT_TRUE(testing_support::refuseWritesOf(path, "Owned"));
+             return nullptr;
+         }},
+        {"the commit cannot be written (disk full)",
+         [](const std::string&) {
+             testing_support::FaultPlan plan;
+             plan.fileSuffix = ".db-wal";
+             plan.op = testing_support::FaultPlan::Op::Write;
+             plan.error = SQLITE_FULL;
+             plan.count = -1;
+             return std::make_unique<testing_support::ScopedFaultVfs>(plan);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(std::string(c.name).substr(4, 10) + ".db");
+        {
+            auto s = openClean(path);
+            ASSERT_TRUE(s);
+            s->setInt("Gold", 500);
+        }
+        {
+            auto fault = c.fault(path);
+            auto s = openClean(path);
+            ASSERT_TRUE(s);
+            engine::log::clearHistory();
+            EXPECT_FALSE(payAndOwn(*s, 100));
+            EXPECT_EQ(s->getInt("Gold"), 500) << "memory is rolled back too";
+            EXPECT_FALSE(s->hasKey("Owned"));
+            ASSERT_EQ(engine::log::history().size(), 1u);
+            EXPECT_NE(engine::log::history()[0].find("rolled back"), std::string::npos)
+                << engine::log::history()[0];
+            if (fault) {
+                EXPECT_GT(fault->fired(), 0);
+            }
+        }
+        auto s = openClean(path);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->getInt("Gold"), 500) << "and so is the file";
+        EXPECT_FALSE(s->hasKey("Owned"));
+        s->setInt("After", 1);  // the store works on
+        EXPECT_EQ(s->getInt("After"), 1);
+    }
+}
+
+TEST_F(PrefsTest, ATransactionThatEndsWithoutCommitRestoresMemoryAndFile) {
+    const std::string path = file("prefs.db");
+    auto disk = openClean(path);
+    auto memory = PreferenceStore::openInMemory();
+    ASSERT_TRUE(disk && memory);
+    struct Case {
+        const char* name;
+        std::function<void(PreferenceStore&)> body;  // runs inside a transaction that is never committed
+    };
+    const Case cases[] = {
+        {"writes of all types, new and existing keys",
+         [](PreferenceStore& s) {
+             s.setInt("Gold", 1);
+             s.setString("Name", "changed");
+             s.setFloat("New", 2.5f);
+             s.setInt("Gold", 2);  // a key written twice comes back to its value before the group
+         }},
+        {"deletions", [](PreferenceStore& s) { s.deleteKey("Gold"), s.deleteKey("Name"); }},
+        {"deleting everything", [](PreferenceStore& s) { s.deleteAll(); }},
+        {"a key changing its type", [](PreferenceStore& s) { s.setString("Gold", "many"); }},
+        {"an exception in the middle",
+         [](PreferenceStore& s) {
+             s.setInt("Gold", 7);
+             throw std::runtime_error("interrupted");
+         }},
+    };
+    for (PreferenceStore* s : {disk.get(), memory.get()}) {
+        s->setInt("Gold", 500);
+        s->setString("Name", "bus");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(s->path() + ": " + c.name);
+            try {
+                PreferenceStore::Transaction tx(*s);
+                c.body(*s);
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_FALSE(s->inTransaction());
+            EXPECT_EQ(s->getInt("Gold"), 500);
+            EXPECT_EQ(s->getString("Name"), "bus");
+            EXPECT_FALSE(s->hasKey("New"));
+            EXPECT_EQ(s->entries().size(), 2u);
+        }
+    }
+    disk.reset();
+    auto s = openClean(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getInt("Gold"), 500);
+    EXPECT_EQ(s->getString("Name"), "bus");
+    EXPECT_EQ(s->entries().size(), 2u);
+}
+
+TEST_F(PrefsTest, ReadsInsideATransactionSeeItsWritesAndACommitKeepsThem) {
+    const std::string path = file("prefs.db");
+    {
+        auto s = openClean(path);
+        ASSERT_TRUE(s);
+        s->setInt("Gold", 500);
+        PreferenceStore::Transaction tx(*s);
+        s->setInt("Gold", s->getInt("Gold") - 200);
+        EXPECT_EQ(s->getInt("Gold"), 300);
+        s->setString("Bus", "mustang");
+        s->deleteKey("Gone");
+        s->save();  // carried out after the commit
+        EXPECT_TRUE(tx.commit());
+        EXPECT_FALSE(tx.commit()) << "a transaction commits once";
+        EXPECT_FALSE(s->inTransaction());
+        EXPECT_TRUE(engine::log::history().empty());
+    }
+    auto s = openClean(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getInt("Gold"), 300);
+    EXPECT_EQ(s->getString("Bus"), "mustang");
+}
+
+TEST_F(PrefsTest, AnInnerTransactionJoinsTheOuterOne) {
+    auto s = PreferenceStore::openInMemory();
+    ASSERT_TRUE(s);
+    s->setInt("Gold", 500);
+    {
+        // The inner commit only agrees: the outer rollback undoes the inner group's writes as well.
+        PreferenceStore::Transaction outer(*s);
+        s->setInt("Gold", 400);
+        {
+            PreferenceStore::Transaction inner(*s);
+            s->setInt("Owned", 1);
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(s->getInt("Owned"), 1);
+        EXPECT_TRUE(s->inTransaction());
+    }
+    EXPECT_EQ(s->getInt("Gold"), 500);
+    EXPECT_FALSE(s->hasKey("Owned"));
+
+    {
+        // An inner rollback undoes the whole group; the outer one can no longer commit, and later writes
+        // of the group are dropped.
+        PreferenceStore::Transaction outer(*s);
+        s->setInt("Gold", 400);
+        { PreferenceStore::Transaction inner(*s); }
+        EXPECT_EQ(s->getInt("Gold"), 500);
+        s->setInt("Late", 1);
+        EXPECT_FALSE(s->hasKey("Late"));
+        EXPECT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(s->getInt("Gold"), 500);
+
+    // Both agree: everything is kept.
+    PreferenceStore::Transaction outer(*s);
+    s->setInt("Gold", 300);
+    PreferenceStore::Transaction inner(*s);
+    s->setInt("Owned", 1);
+    EXPECT_TRUE(inner.commit());
+    EXPECT_TRUE(outer.commit());
+    EXPECT_EQ(s->getInt("Gold"), 300);
+    EXPECT_EQ(s->getInt("Owned"), 1);
+    s->setInt("Single", 1);  // writes outside a group still work
+    EXPECT_EQ(s->getInt("Single"), 1);
+}
+
+// A cached array view must never outlive a change of its keys, including a rollback.
+TEST_F(PrefsTest, ArrayViewsAreRebuiltAfterEveryChangeOfTheirKeys) {
+    auto s = PreferenceStore::openInMemory();
+    ASSERT_TRUE(s);
+    int builds = 0;
+    auto view = [&] {
+        return s->arrayView<std::string>("L", [&] {
+            ++builds;
+            return std::to_string(s->getInt("L_count")) + ":" + s->getString("L_0");
+        });
+    };
+    s->setInt("L_count", 1);
+    s->setString("L_0", "a");
+    EXPECT_EQ(view(), "1:a");
+    EXPECT_EQ(view(), "1:a");
+    EXPECT_EQ(builds, 1) << "kept while nothing changes";
+    s->setInt("L2_count", 5);  // another array: "L2_" does not begin with "L_"
+    s->setInt("Lx", 5);
+    EXPECT_EQ(view(), "1:a");
+    EXPECT_EQ(builds, 1);
+
+    const std::function<void()> changes[] = {
+        [&] { s->setString("L_0", "b"); },
+        [&] { s->setInt("L_count", 3); },
+        [&] { s->deleteKey("L_0"); },
+        [&] { s->deleteAll(); },
+        [&] {
+            s->setString("L_0", "c");
+            PreferenceStore::Transaction tx(*s);
+            s->setString("L_0", "inside");
+            EXPECT_EQ(view(), "0:inside") << "reads inside a transaction see its writes";
+        },
+    };
+    const char* expected[] = {"1:b", "3:b", "3:", "0:", "0:c"};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        EXPECT_EQ(view(), expected[i]);
+    }
+}
+
+// ---- Transactions under SIGKILL ----
+
+// A child runs purchase-shaped transactions (gold, a list count and the new element) without pause and is
+// killed at random moments; after each kill every transaction is in the file whole or not at all, and
+// every one the child reported as committed is there.
+TEST_F(PrefsTest, NoTransactionIsHalfWrittenWhenTheWriterIsKilled) {
+    const std::string path = file("prefs.db");
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            auto r = PreferenceStore::open(path);
+            if (!r.store) _exit(2);
+            PreferenceStore& s = *r.store;
+            for (int n = s.getInt("list_count");; ++n) {
+                PreferenceStore::Transaction tx(s);
+                s.setInt("gold", n * 100);
+                s.setString("list_" + std::to_string(n), "L" + std::to_string(n));
+                s.setInt("list_count", n + 1);
+                if (!tx.commit()) _exit(3);
+                if (write(fds[1], &n, sizeof n) != sizeof n) _exit(4);
+            }
+        }
+        close(fds[1]);
+        int reported = -1, n = 0;
+        const int target = std::uniform_int_distribution<int>(5, 300)(random);
+        for (int seen = 0; seen < target && read(fds[0], &n, sizeof n) == ssize_t(sizeof n); ++seen)
+            reported = n;
+        // The moment within the last transaction is random too.
+        usleep(std::uniform_int_distribution<useconds_t>(0, 400)(random));
+        kill(pid, SIGKILL);
+        while (read(fds[0], &n, sizeof n) == ssize_t(sizeof n)) reported = n;
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
+
+        auto s = openClean(path);
+        ASSERT_TRUE(s);
+        const int count = s->getInt("list_count");
+        ASSERT_GE(count - 1, reported) << "a committed transaction was lost";
+        EXPECT_EQ(s->getInt("gold", -1), (count - 1) * 100) << "gold and the list disagree";
+        EXPECT_EQ(s->getString("list_" + std::to_string(count - 1)), "L" + std::to_string(count - 1));
+        EXPECT_FALSE(s->hasKey("list_" + std::to_string(count))) << "an element past the count was written";
+    }
+}
+
+// ---- Failures that say nothing about the file leave it alone ----
+
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PrefsTest, AGoodSaveIsNotSetAsideWhenReadingItFailsWithAnIoError) {
+    const std::string path = file("prefs.db");
+    {
+        auto s = openClean(path);
+        ASSERT_TRUE(s);
+        s->setInt("Gold", 123456);
+    }
+    const std::string bytes = readFile(path);
+    const auto before = listing(dir_);
+    struct Case {
+        const char* name;
+        int count;
+    };
+    for (Case c : {Case{"the first read fails", 1}, Case{"every read fails", -1}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::FaultPlan plan;
+        plan.fileSuffix = "/prefs.db";
+        plan.op = testing_support::FaultPlan::Op::Read;
+        plan.error = SQLITE_IOERR_READ;
+        plan.count = c.count;
+        testing_support::ScopedFaultVfs eio(plan);
+        engine::log::clearHistory();
+        auto r = PreferenceStore::open(path);
+        EXPECT_GT(eio.fired(), 0);
+        EXPECT_FALSE(r.store);
+        EXPECT_TRUE(r.setAsidePath.empty()) << r.setAsidePath;
+        EXPECT_NE(r.error.find("I/O"), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find("unreadable"), std::string::npos) << r.error;
+        EXPECT_EQ(listing(dir_), before);
+        EXPECT_TRUE(readFile(path) == bytes);
+        auto snap = PreferenceStore::snapshot(path);
+        EXPECT_FALSE(snap.damaged) << "an I/O error is no sign of damage";
+    }
+    auto s = openClean(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getInt("Gold"), 123456);
+}
+
+// Runs fn as the unprivileged user "nobody" in a child process when we are root (CI), or as ourselves
+// otherwise; returns fn's exit code, or -1 when no other user can be had.
+int runUnprivileged(const std::function<int()>& fn) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            const gid_t nogroup = 65534;
+            if (setgroups(0, nullptr) != 0 || setresgid(nogroup, nogroup, nogroup) != 0 ||
+                setresuid(65534, 65534, 65534) != 0)
+                _exit(125);
+        }
+        _exit(fn());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 125 ? -1 : WEXITSTATUS(status);
+}
+
+TEST_F(PrefsTest, AGoodSaveInAReadOnlyDirectoryIsLeftAloneAndTheErrorSaysSo) {
+    const std::string path = file("prefs.db");
+    {
+        auto s = openClean(path);
+        ASSERT_TRUE(s);
+        s->setInt("Gold", 777);
+    }
+    // The save stays the user's own and writable; only the directory refuses new files (-wal, -shm).
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // root's, so read-only for nobody
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    } else {
+        ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    }
+    const std::string bytes = readFile(path);
+    const auto before = listing(dir_);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int code = runUnprivileged([&] {
+        close(pipeFds[0]);
+        engine::log::setStderr(false);
+        auto r = PreferenceStore::open(path);
+        std::string report = (r.store ? "store\n" : "no store\n") + r.setAsidePath + "\n" + r.error;
+        if (write(pipeFds[1], report.data(), report.size()) < 0) return 2;
+        return 0;
+    });
+    close(pipeFds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(n));
+    close(pipeFds[0]);
+    chmod(dir_.c_str(), 0700);
+    if (code < 0) GTEST_SKIP() << "cannot run as another user here (no setuid rights), and we are root";
+    ASSERT_EQ(code, 0);
+    std::istringstream lines(report);
+    std::string opened, aside, error;
+    std::getline(lines, opened);
+    std::getline(lines, aside);
+    std::getline(lines, error);
+    EXPECT_EQ(opened, "no store");
+    EXPECT_EQ(aside, "");
+    EXPECT_EQ(error.find("unreadable"), std::string::npos) << error;
+    EXPECT_NE(error.find("not writable"), std::string::npos) << error;
+    EXPECT_EQ(listing(dir_), before);
+    EXPECT_TRUE(readFile(path) == bytes);
+    auto s = openClean(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getInt("Gold"), 777);
+}
+
+// ---- Snapshots read without changing anything ----
+
+TEST_F(PrefsTest, ASnapshotChangesNoFileAndReportsDamage) {
+    const std::string path = file("prefs.db");
+    auto snap = PreferenceStore::snapshot(path);
+    EXPECT_FALSE(snap.found);
+    EXPECT_TRUE(snap.error.empty());
+    EXPECT_TRUE(listing(dir_).empty()) << "a missing save is not created";
+
+    // Beside a writer that has the store open, its commits so far are seen, and its files kept.
+    auto writer = openClean(path);
+    ASSERT_TRUE(writer);
+    writer->setInt("Gold", 42);
+    writer->setString("Bus", "golf");
+    auto before = listing(dir_);
+    snap = PreferenceStore::snapshot(path);
+    EXPECT_TRUE(snap.found);
+    EXPECT_TRUE(snap.error.empty()) << snap.error;
+    ASSERT_EQ(snap.entries.size(), 2u);
+    EXPECT_EQ(snap.entries[0].key, "Bus");
+    EXPECT_EQ(snap.entries[1].i, 42);
+    EXPECT_EQ(listing(dir_), before);
+    writer->setInt("Gold", 43);  // and the writer goes on
+    writer.reset();
+
+    // A closed store: no -wal or -shm is made to read it.
+    before = listing(dir_);
+    snap = PreferenceStore::snapshot(path);
+    EXPECT_EQ(snap.entries.size(), 2u);
+    EXPECT_EQ(snap.entries[1].i, 43);
+    EXPECT_EQ(listing(dir_), before);
+
+    // Every file open() would set aside is reported as damaged, and stays exactly as it was.
+    for (const UnreadableCase& c : kUnreadableCases) {
+        SCOPED_TRACE(c.name);
+        const std::string sub = file(c.name);
+        fs::create_directory(sub);
+        const std::string p = sub + "/prefs.db";
+        c.make(*this, p);
+        ASSERT_FALSE(HasFailure());
+        const auto names = listing(sub);
+        std::vector<std::string> contents;
+        for (const auto& n : names) contents.push_back(readFile(sub + "/" + n));
+        snap = PreferenceStore::snapshot(p);
+        EXPECT_TRUE(snap.found);
+        EXPECT_TRUE(snap.damaged);
+        EXPECT_FALSE(snap.error.empty());
+        EXPECT_TRUE(snap.entries.empty());
+        EXPECT_EQ(listing(sub), names);
+        for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(readFile(sub + "/" + names[i]) == contents[i]);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/data/LODMaterial.h"
 #include "game/data/PreferenceArray.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/os/os.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
@@ -18,17 +19,24 @@ namespace game {
 namespace {
 std::unique_ptr<Database> gInstance;
 
-bool append(const std::string& list, const std::string& name) {
-    auto v = PreferenceArray::GetString(list);
-    if (std::find(v.begin(), v.end(), name) != v.end()) return false;
+// How many elements of each list are read: the catalogue's size where there is one. A stored count beyond
+// it (a damaged or edited save) cannot make a read huge; the elements past it are ignored.
+size_t busBound() { return GameConfigs::Busses.size(); }
+size_t levelBound() { return GameConfigs::Levels.size(); }
+constexpr size_t kFreeMapBound = PreferenceArray::kMaxCount;
+
+bool append(const std::string& list, const std::string& name, size_t bound) {
+    if (PreferenceArray::ContainsString(list, name, bound)) return false;
+    auto v = PreferenceArray::GetString(list, bound);
+    if (v.size() >= bound) {
+        // Only a save edited by hand gets here; an element written past the bound would never be read.
+        engine::log::error("Database: the list ", list, " already holds ", bound, " entries; ", name,
+                           " is not added");
+        return false;
+    }
     v.push_back(name);
     PreferenceArray::SetString(list, v);
     return true;
-}
-
-bool contains(const std::string& list, const std::string& name) {
-    auto v = PreferenceArray::GetString(list);
-    return std::find(v.begin(), v.end(), name) != v.end();
 }
 }  // namespace
 
@@ -42,8 +50,12 @@ void Database::DestroyInstance() { gInstance.reset(); }
 
 Database::Database() {
     if (Prefs().getInt("DatabaseCreated") == 0) {
+        // One transaction: a first run cut short leaves no half-written defaults behind, and the defaults
+        // cost one commit instead of forty.
+        engine::PreferenceStore::Transaction firstRun(Prefs());
         Defaults();
         Prefs().setInt("DatabaseCreated", 1);
+        firstRun.commit();
     } else {
         // A later launch draws at the level the player chose before, from the first frame on.
         engine::QualitySettings::setLevel(QualityLevel(), true);
@@ -71,11 +83,15 @@ void Database::QualityLevel(int value) {
     for (LODMaterial* lod : e.findObjectsOfType<LODMaterial>()) lod->Check();
 }
 
-std::vector<std::string> Database::Busses() const { return PreferenceArray::GetString("Busses"); }
+std::vector<std::string> Database::Busses() const { return PreferenceArray::GetString("Busses", busBound()); }
 void Database::Busses(const std::vector<std::string>& v) { PreferenceArray::SetString("Busses", v); }
-std::vector<std::string> Database::Levels() const { return PreferenceArray::GetString("Levels"); }
+std::vector<std::string> Database::Levels() const {
+    return PreferenceArray::GetString("Levels", levelBound());
+}
 void Database::Levels(const std::vector<std::string>& v) { PreferenceArray::SetString("Levels", v); }
-std::vector<std::string> Database::FreeMaps() const { return PreferenceArray::GetString("FreeMaps"); }
+std::vector<std::string> Database::FreeMaps() const {
+    return PreferenceArray::GetString("FreeMaps", kFreeMapBound);
+}
 void Database::FreeMaps(const std::vector<std::string>& v) { PreferenceArray::SetString("FreeMaps", v); }
 std::string Database::Version() const { return Prefs().getString("Version"); }
 void Database::Version(const std::string& v) { Prefs().setString("Version", v); }
@@ -115,11 +131,18 @@ void Database::Defaults() {
 
 void Database::Save() { Prefs().save(); }
 
-bool Database::CheckBus(const std::string& name) const { return contains("Busses", name); }
-bool Database::addBus(const std::string& name) { return append("Busses", name); }
-bool Database::CheckLevel(const std::string& name) const { return contains("Levels", name); }
-bool Database::addLevel(const std::string& name) { return append("Levels", name); }
-bool Database::CheckHadFreeMap(const std::string& name) const { return contains("FreeMaps", name); }
+// The lists are read from the store at every test; the store keeps their parsed form until they change.
+bool Database::CheckBus(const std::string& name) const {
+    return PreferenceArray::ContainsString("Busses", name, busBound());
+}
+bool Database::addBus(const std::string& name) { return append("Busses", name, busBound()); }
+bool Database::CheckLevel(const std::string& name) const {
+    return PreferenceArray::ContainsString("Levels", name, levelBound());
+}
+bool Database::addLevel(const std::string& name) { return append("Levels", name, levelBound()); }
+bool Database::CheckHadFreeMap(const std::string& name) const {
+    return PreferenceArray::ContainsString("FreeMaps", name, kFreeMapBound);
+}
 
 bool Database::CheckFreeMap(const std::string& name) const {
     int id = GameConfigs::GetFreeMapID(name);
@@ -134,13 +157,14 @@ bool Database::addFreeMap(const std::string& name) {
         return false;  // a map without a price is not for sale
     int price = GameConfigs::FreeMapPrices[size_t(id)];
     if (Gold() < price) return false;
+    engine::PreferenceStore::Transaction purchase(Prefs());
     Gold(Gold() - price);
     PreferenceArray::SetString("FreeMaps", [&] {
         auto v = FreeMaps();
         v.push_back(name);
         return v;
     }());
-    return true;
+    return purchase.commit();
 }
 
 std::string Database::BusMaterialKey(int busID, bool texture, int index) {

@@ -92,15 +92,19 @@ void StartPointScript::onStart() {
 
     if (SpawnBus) {
         int id = db.CurrentBus();
-        if (id >= 0 && size_t(id) < GameConfigs::Busses.size()) {
-            bus = engine().instantiate(GameConfigs::Busses[size_t(id)]);
-        } else {
-            engine::log::error("StartPointScript: no bus with id ", id);
+        const bool known = id >= 0 && size_t(id) < GameConfigs::Busses.size();
+        if (!known) {
+            // A save edited by hand or from another build: the run still needs a bus. The save keeps its
+            // value; the paint chosen for a bus that does not exist is not applied.
+            engine::log::error("StartPointScript: no bus with id ", id, "; driving bus 0 (",
+                               GameConfigs::Busses[0], ") for this run");
+            id = 0;
         }
+        bus = engine().instantiate(GameConfigs::Busses[size_t(id)]);
         if (auto* b = bus.get())
             if (auto* loader = b->getComponent<MaterialLoader>()) {
-                loader->currentMaterialIndex = db.CurrentBusMaterialIndex();
-                loader->isTexture = db.CurrentBusMaterialIsTexture();
+                loader->currentMaterialIndex = known ? db.CurrentBusMaterialIndex() : 0;
+                loader->isTexture = known && db.CurrentBusMaterialIsTexture();
                 loader->LoadMaterial();
             }
     }
@@ -285,6 +289,8 @@ void StartPointScript::Win() {
         skipping = false;
     }
     Database& db = Database::Instance();
+    // The reward and the unlock land in the save together or not at all.
+    engine::PreferenceStore::Transaction payment(Prefs());
     db.Gold(db.Gold() + reward);
 
     setActive(canvas, true);
@@ -292,14 +298,16 @@ void StartPointScript::Win() {
     setActive(camera, true);
     setText(winScreenGainText, std::to_string(catalogueReward));
 
-    if (!mission) return;
-    int n = index + 1;
-    GameConfigs::SetMode = n <= 20 ? 1 : n <= 35 ? 2 : 3;
-    if (size_t(n) < GameConfigs::Levels.size()) {
-        const std::string& next = GameConfigs::Levels[size_t(n)];
-        const auto& closed = GameConfigs::DontOpenWithNext;
-        if (std::find(closed.begin(), closed.end(), next) == closed.end()) db.addLevel(next);
+    if (mission) {
+        int n = index + 1;
+        GameConfigs::SetMode = n <= 20 ? 1 : n <= 35 ? 2 : 3;
+        if (size_t(n) < GameConfigs::Levels.size()) {
+            const std::string& next = GameConfigs::Levels[size_t(n)];
+            const auto& closed = GameConfigs::DontOpenWithNext;
+            if (std::find(closed.begin(), closed.end(), next) == closed.end()) db.addLevel(next);
+        }
     }
+    if (!payment.commit()) engine::log::error("StartPointScript: the win could not be saved");
 }
 
 void StartPointScript::Lose() {

@@ -72,6 +72,7 @@ std::string oneLine(std::string s) {
 struct FileCheck {
     enum class Verdict { Usable, Unreadable, Failed } verdict = Verdict::Usable;
     std::string reason;
+    bool empty = false;  // usable, and holds no table at all
 };
 
 // Says "file is truncated" when the header promises more pages than the file holds; SQLite only says
@@ -98,51 +99,78 @@ std::string truncationNote(const std::string& path) {
     return log::concat("file is truncated: ", size, " of ", expected, " bytes");
 }
 
-// Checks an existing, non-empty file on a read-only connection that never checkpoints or rolls back, so a
-// file that turns out not to be ours is moved aside exactly as it was.
-FileCheck checkFile(const std::string& path) {
-    FileCheck r;
-    // Reading a WAL-mode file creates an empty -wal and a -shm; those were not the user's, so they go again.
-    const bool hadWal = exists(path + "-wal"), hadShm = exists(path + "-shm");
-    auto tidy = [&] {
-        struct stat st;
-        if (hadWal || ::stat((path + "-wal").c_str(), &st) != 0 || st.st_size != 0) return;
-        ::unlink((path + "-wal").c_str());
-        if (!hadShm) ::unlink((path + "-shm").c_str());
-    };
+// Only these say that the bytes themselves are not a store we can use; SQLITE_FORMAT is what our own checks
+// give a SQLite file that is not a preference store. Every other failure (I/O errors, permissions, a
+// read-only directory, locks, memory) says nothing about the file, so the file must be left alone.
+bool meansUnreadable(int code) {
+    code &= 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT;
+}
+
+// A file: URI for path, with the characters that URIs give a meaning escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", unsigned(uint8_t(c)));
+            uri += hex;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
+// A read-only connection to an existing file that never checkpoints, rolls back or recovers into the
+// file, so a file that turns out not to be ours stays exactly as it was. Without a -wal beside the file
+// nothing is pending, and the file is opened immutable: no -wal or -shm is created just to read it.
+struct Reader {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int rc = SQLITE_OK;
+    std::string error;
+    bool createdShm = false;
+    std::string path;
+
+    explicit Reader(const std::string& p) : path(p) {
+        const bool hasWal = exists(p + "-wal"), hadShm = exists(p + "-shm");
+        const std::string uri = fileUri(p, hasWal ? "mode=ro" : "immutable=1");
+        rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) {
+            error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            sqlite3_close(db);
+            db = nullptr;
+        } else {
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_busy_timeout(db, 2000);
+        }
+        // Reading beside a -wal builds its index in a -shm; one we made for this read goes again.
+        createdShm = hasWal && !hadShm;
+    }
+    ~Reader() {
+        sqlite3_close(db);
+        if (createdShm) ::unlink((path + "-shm").c_str());
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+};
+
+// Checks an existing, non-empty file before we write anything to it (or, for a snapshot, read it).
+FileCheck checkFile(Reader& reader) {
+    FileCheck r;
+    const std::string& path = reader.path;
     auto fail = [&](int code, std::string why) {
-        switch (code & 0xff) {
-            // Nothing wrong with the file itself: another process holds it, or we lack memory or rights.
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-            case SQLITE_NOMEM:
-            case SQLITE_CANTOPEN:
-            case SQLITE_PERM:
-            case SQLITE_AUTH:
-            case SQLITE_INTERRUPT:
-                r.verdict = FileCheck::Verdict::Failed;
-                break;
-            default:
-                r.verdict = FileCheck::Verdict::Unreadable;
-                if ((code & 0xff) == SQLITE_NOTADB) why = "file is not a database";
-                if ((code & 0xff) == SQLITE_CORRUPT) {
-                    std::string t = truncationNote(path);
-                    if (!t.empty()) why = t;
-                }
+        r.verdict = meansUnreadable(code) ? FileCheck::Verdict::Unreadable : FileCheck::Verdict::Failed;
+        if ((code & 0xff) == SQLITE_NOTADB) why = "file is not a database";
+        if ((code & 0xff) == SQLITE_CORRUPT) {
+            std::string t = truncationNote(path);
+            if (!t.empty()) why = t;
         }
         r.reason = std::move(why);
         return r;
     };
-    if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
-        tidy();
-        return fail(rc, msg);
-    }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db, 2000);
+    if (!reader.db) return fail(reader.rc, reader.error);
+    sqlite3* db = reader.db;
 
     // Runs a query that yields one integer; returns SQLite's extended code on failure, for the verdict.
     auto queryInt = [&](const char* sql, long long& out) -> int {
@@ -159,30 +187,28 @@ FileCheck checkFile(const std::string& path) {
         sqlite3_finalize(st);
         return c;
     };
-    auto done = [&](FileCheck result) {
-        sqlite3_close(db);
-        tidy();
-        return result;
-    };
 
     long long appId = 0, version = 0, tables = 0;
+    int rc;
     if ((rc = queryInt("PRAGMA application_id", appId)) != SQLITE_OK ||
         (rc = queryInt("PRAGMA user_version", version)) != SQLITE_OK ||
         (rc = queryInt("SELECT count(*) FROM sqlite_schema", tables)) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db);
-        return done(fail(rc, msg));
+        return fail(rc, msg);
     }
-    if (appId == 0 && version == 0 && tables == 0) return done(r);  // an empty database: adopt it
+    if (appId == 0 && version == 0 && tables == 0) {
+        r.empty = true;  // an empty database: adopt it
+        return r;
+    }
     if (appId != kApplicationId) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08llx", (unsigned long long)(uint32_t)appId);
-        return done(
-            fail(SQLITE_FORMAT,
-                 log::concat("a SQLite database that is not a preference store, application_id 0x", hex)));
+        return fail(SQLITE_FORMAT,
+                    log::concat("a SQLite database that is not a preference store, application_id 0x", hex));
     }
     if (version != kSchemaVersion) {
-        return done(fail(SQLITE_FORMAT,
-                         log::concat("unsupported schema version ", version, ", expected ", kSchemaVersion)));
+        return fail(SQLITE_FORMAT,
+                    log::concat("unsupported schema version ", version, ", expected ", kSchemaVersion));
     }
 
     sqlite3_stmt* st = nullptr;
@@ -192,19 +218,46 @@ FileCheck checkFile(const std::string& path) {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         std::string first = text ? text : "";
         sqlite3_finalize(st);
-        if (first != "ok") return done(fail(SQLITE_CORRUPT, "integrity check failed: " + oneLine(first)));
+        if (first != "ok") return fail(SQLITE_CORRUPT, "integrity check failed: " + oneLine(first));
     } else {
         rc = sqlite3_extended_errcode(db);
         std::string msg = sqlite3_errmsg(db);
         sqlite3_finalize(st);
-        return done(fail(rc, msg));
+        return fail(rc, msg);
     }
     // The columns we read must all be there.
     rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st, nullptr);
     sqlite3_finalize(st);
-    if (rc != SQLITE_OK)
-        return done(fail(SQLITE_FORMAT, std::string("bad prefs table: ") + sqlite3_errmsg(db)));
-    return done(r);
+    if (rc != SQLITE_OK) return fail(SQLITE_FORMAT, std::string("bad prefs table: ") + sqlite3_errmsg(db));
+    return r;
+}
+
+// One row of kSelectAll as an entry; false for a type code this build does not know (the row is left
+// alone).
+bool readRow(sqlite3_stmt* st, PreferenceStore::Entry& e) {
+    auto* k = static_cast<const char*>(sqlite3_column_blob(st, 0));
+    e.key.assign(k ? k : "", size_t(sqlite3_column_bytes(st, 0)));
+    switch (sqlite3_column_int(st, 1)) {
+        case kCodeInt:
+            e.type = PreferenceStore::Type::Int;
+            e.i = sqlite3_column_int(st, 2);
+            return true;
+        case kCodeFloat:
+            e.type = PreferenceStore::Type::Float;
+            if (sqlite3_column_type(st, 3) == SQLITE_NULL)
+                e.f = std::bit_cast<float>(uint32_t(sqlite3_column_int64(st, 2)));
+            else
+                e.f = float(sqlite3_column_double(st, 3));
+            return true;
+        case kCodeString: {
+            e.type = PreferenceStore::Type::String;
+            auto* t = static_cast<const char*>(sqlite3_column_blob(st, 4));
+            e.s.assign(t ? t : "", size_t(sqlite3_column_bytes(st, 4)));
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // Renames without ever replacing an existing file. Returns 0 or an errno value.
@@ -281,7 +334,11 @@ PreferenceStore::OpenResult PreferenceStore::open(const std::string& path) {
             return r;
         }
         if (st.st_size > 0) {
-            FileCheck check = checkFile(path);
+            FileCheck check;
+            {
+                Reader reader(path);
+                check = checkFile(reader);
+            }
             if (check.verdict == FileCheck::Verdict::Failed) {
                 r.error = log::concat("cannot open preference store ", path, ": ", check.reason);
                 log::error(r.error);
@@ -322,7 +379,12 @@ PreferenceStore::OpenResult PreferenceStore::open(const std::string& path) {
             log::error(r.error);
         }
     } else if (!err.empty()) {
-        r.error = log::concat("cannot open preference store ", path, ": ", err);
+        // SQLite only says "unable to open database file" when it cannot create the -wal beside the file.
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (::access(dir.c_str(), W_OK) != 0) err += log::concat("; the directory ", dir, " is not writable");
+        r.error =
+            log::concat("cannot open preference store ", path, ": ", err, "; the file was left as it is");
         log::error(r.error);
     }
     return r;
@@ -341,6 +403,49 @@ std::unique_ptr<PreferenceStore> PreferenceStore::openInMemory() {
         return nullptr;
     }
     return store;
+}
+
+PreferenceStore::Snapshot PreferenceStore::snapshot(const std::string& path) {
+    Snapshot r;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        r.found = err != ENOENT && err != ENOTDIR;
+        if (r.found) r.error = log::concat("cannot read ", path, ": ", std::strerror(err));
+        return r;
+    }
+    r.found = true;
+    if (!S_ISREG(st.st_mode)) {
+        r.error = path + " is not a regular file";
+        return r;
+    }
+    if (st.st_size == 0) return r;  // what a store holds before its first write: nothing
+    Reader reader(path);
+    FileCheck check = checkFile(reader);
+    if (check.verdict != FileCheck::Verdict::Usable) {
+        r.damaged = check.verdict == FileCheck::Verdict::Unreadable;
+        r.error = check.reason;
+        return r;
+    }
+    if (check.empty) return r;
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(reader.db, kSelectAll, -1, &q, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+            Entry e;
+            if (readRow(q, e)) r.entries.push_back(std::move(e));
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+        r.damaged = meansUnreadable(sqlite3_extended_errcode(reader.db));
+        r.error = sqlite3_errmsg(reader.db);
+        r.entries.clear();
+    }
+    sqlite3_finalize(q);
+    std::sort(r.entries.begin(), r.entries.end(),
+              [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    return r;
 }
 
 std::string PreferenceStore::init(bool onDisk) {
@@ -393,53 +498,55 @@ std::string PreferenceStore::init(bool onDisk) {
     if (sqlite3_prepare_v2(db_, kSelectAll, -1, &st, nullptr) != SQLITE_OK) return sqlite3_errmsg(db_);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        auto* k = static_cast<const char*>(sqlite3_column_blob(st, 0));
-        std::string key(k ? k : "", size_t(sqlite3_column_bytes(st, 0)));
-        Value v;
-        switch (sqlite3_column_int(st, 1)) {
-            case kCodeInt:
-                v.type = Type::Int;
-                v.i = sqlite3_column_int(st, 2);
-                break;
-            case kCodeFloat:
-                v.type = Type::Float;
-                if (sqlite3_column_type(st, 3) == SQLITE_NULL)
-                    v.f = std::bit_cast<float>(uint32_t(sqlite3_column_int64(st, 2)));
-                else
-                    v.f = float(sqlite3_column_double(st, 3));
-                break;
-            case kCodeString: {
-                v.type = Type::String;
-                auto* t = static_cast<const char*>(sqlite3_column_blob(st, 4));
-                v.s.assign(t ? t : "", size_t(sqlite3_column_bytes(st, 4)));
-                break;
-            }
-            default:
-                continue;  // a type this build does not know: leave the row alone
-        }
-        values_.emplace(std::move(key), std::move(v));
+        Entry e;
+        if (!readRow(st, e)) continue;
+        values_.insert_or_assign(std::move(e.key), Value{e.type, e.i, e.f, std::move(e.s)});
     }
     std::string err = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
     sqlite3_finalize(st);
     return err;
 }
 
-void PreferenceStore::runWrite(sqlite3_stmt* st, const char* what, const std::string& key) {
+bool PreferenceStore::runWrite(sqlite3_stmt* st, const char* what, const std::string& key) {
     int rc = sqlite3_step(st);
+    std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     if (rc == SQLITE_DONE) {
-        writesFailing_ = false;
+        if (txDepth_ == 0) writesFailing_ = false;
+        return true;
+    }
+    if (txDepth_ > 0) {
+        rollbackAll(log::concat("cannot write ", what, key, " (", message, ")"));
     } else if (!writesFailing_) {
         // One line per run of failures: a full disk would otherwise flood the log with every setting change.
         log::error(
-            "preference store ", path_, ": cannot write ", what, key, " (", sqlite3_errmsg(db_),
+            "preference store ", path_, ": cannot write ", what, key, " (", message,
             "); keeping the value in memory only, further failures are not logged until a write succeeds");
         writesFailing_ = true;
     }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    return false;
+}
+
+void PreferenceStore::remember(const std::string& key) {
+    if (txDepth_ == 0 || undo_.count(key)) return;
+    auto it = values_.find(key);
+    if (it == values_.end())
+        undo_.emplace(key, std::pair<bool, Value>{false, Value{}});
+    else
+        undo_.emplace(key, std::pair<bool, Value>{true, it->second});
+}
+
+void PreferenceStore::dropDerived(std::string_view key) {
+    if (derived_.empty()) return;
+    std::erase_if(derived_, [&](const DerivedEntry& d) {
+        return key.size() > d.name.size() && key[d.name.size()] == '_' && key.starts_with(d.name);
+    });
 }
 
 void PreferenceStore::put(const std::string& key, Value v) {
+    if (txFailed_) return;  // the group this write belongs to is already undone
+    remember(key);
     sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_int(upsert_, 2, typeCode(v.type));
     switch (v.type) {
@@ -456,7 +563,8 @@ void PreferenceStore::put(const std::string& key, Value v) {
             sqlite3_bind_text64(upsert_, 5, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
             break;
     }
-    runWrite(upsert_, "key ", key);
+    if (!runWrite(upsert_, "key ", key) && txDepth_ > 0) return;
+    dropDerived(key);
     values_.insert_or_assign(key, std::move(v));
 }
 
@@ -499,17 +607,93 @@ void PreferenceStore::setString(const std::string& key, const std::string& v) {
 }
 
 void PreferenceStore::deleteKey(const std::string& key) {
+    if (txFailed_) return;
+    remember(key);
     sqlite3_bind_text64(delete_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-    runWrite(delete_, "the deletion of key ", key);
+    if (!runWrite(delete_, "the deletion of key ", key) && txDepth_ > 0) return;
+    dropDerived(key);
     values_.erase(key);
 }
 
 void PreferenceStore::deleteAll() {
-    runWrite(deleteAll_, "the deletion of all keys", "");
+    if (txFailed_) return;
+    for (const auto& [k, v] : values_) remember(k);
+    if (!runWrite(deleteAll_, "the deletion of all keys", "") && txDepth_ > 0) return;
+    derived_.clear();
     values_.clear();
 }
 
+// ---- Transactions ----
+
+PreferenceStore::Transaction::Transaction(PreferenceStore& store) : store_(&store) {
+    store.beginTransaction();
+}
+
+PreferenceStore::Transaction::~Transaction() {
+    if (!ended_) store_->endTransaction(false);
+}
+
+bool PreferenceStore::Transaction::commit() {
+    if (ended_) return false;
+    ended_ = true;
+    return store_->endTransaction(true);
+}
+
+void PreferenceStore::beginTransaction() {
+    if (txDepth_++ > 0) return;  // joins the open group
+    txFailed_ = false;
+    saveAfterCommit_ = false;
+    undo_.clear();
+    // IMMEDIATE takes the write lock now, so the commit cannot fail for want of it.
+    if (std::string e = exec(db_, "BEGIN IMMEDIATE"); !e.empty()) {
+        log::error("preference store ", path_, ": cannot begin a transaction (", e,
+                   "); none of its changes are made");
+        txFailed_ = true;
+    }
+}
+
+bool PreferenceStore::endTransaction(bool commit) {
+    --txDepth_;
+    if (!commit) {
+        if (!txFailed_) rollbackAll("");
+    } else if (txDepth_ == 0 && !txFailed_) {
+        if (std::string e = exec(db_, "COMMIT"); !e.empty()) rollbackAll("cannot commit (" + e + ")");
+    }
+    const bool kept = commit && !txFailed_;
+    if (txDepth_ > 0) return kept;
+    undo_.clear();
+    txFailed_ = false;
+    if (kept && saveAfterCommit_) {
+        saveAfterCommit_ = false;
+        save();
+    }
+    return kept;
+}
+
+void PreferenceStore::rollbackAll(const std::string& reason) {
+    // Some errors (a full disk, I/O) end SQLite's transaction on their own; others leave it open.
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    const size_t changed = undo_.size();
+    for (auto& [key, old] : undo_) {
+        if (old.first)
+            values_.insert_or_assign(key, std::move(old.second));
+        else
+            values_.erase(key);
+    }
+    undo_.clear();
+    derived_.clear();
+    txFailed_ = true;
+    if (!reason.empty())
+        log::error("preference store ", path_, ": ", reason, "; rolled back the ", changed,
+                   " key(s) changed together with it");
+}
+
 void PreferenceStore::save() {
+    if (txDepth_ > 0) {
+        // A checkpoint now would not hold the open group; it follows the commit instead.
+        saveAfterCommit_ = true;
+        return;
+    }
     // With synchronous=NORMAL SQLite syncs the WAL before and the database after a checkpoint; FULL waits for
     // readers so that every frame reaches the database file.
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
