@@ -320,24 +320,24 @@ TEST_F(DatabaseTest, AnArrayIsWrittenWholeOrNotAtAll) {
     {
         auto s = engine::PreferenceStore::open(path).store;
         ASSERT_TRUE(s);
-        eng->setPrefs(s.get());
+        eng->provideExternal<engine::PreferenceStore>(*s);
         PreferenceArray::SetString("S", {"old"});
     }
     ASSERT_TRUE(testing_support::refuseWritesOf(path, "S_2"));
     {
         auto s = engine::PreferenceStore::open(path).store;
         ASSERT_TRUE(s);
-        eng->setPrefs(s.get());
+        eng->provideExternal<engine::PreferenceStore>(*s);
         PreferenceArray::SetString("S", {"a", "b", "c"});
         EXPECT_EQ(PreferenceArray::GetString("S"), std::vector<std::string>{"old"});
         EXPECT_EQ(s->getString("S_0"), "old");
     }
     auto s = engine::PreferenceStore::open(path).store;
     ASSERT_TRUE(s);
-    eng->setPrefs(s.get());
+    eng->provideExternal<engine::PreferenceStore>(*s);
     EXPECT_EQ(PreferenceArray::GetString("S"), std::vector<std::string>{"old"});
     EXPECT_FALSE(s->hasKey("S_1"));
-    eng->setPrefs(store.get());
+    eng->provideExternal<engine::PreferenceStore>(*store);
     s.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }

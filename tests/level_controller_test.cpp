@@ -305,7 +305,7 @@ TEST_F(ControllerTest, AWinThatCannotBeSavedPaysNothingAndOpensNothing) {
     auto open = [&] {
         auto disk = engine::PreferenceStore::open(path).store;
         if (disk) {
-            eng->setPrefs(disk.get());
+            eng->provideExternal<engine::PreferenceStore>(*disk);
             game::Database::DestroyInstance();
         }
         return disk;
@@ -331,14 +331,14 @@ TEST_F(ControllerTest, AWinThatCannotBeSavedPaysNothingAndOpensNothing) {
         EXPECT_TRUE(logged("rolled back"));
         EXPECT_TRUE(logged("the win could not be saved"));
         world.reset();
-        eng->setPrefs(store.get());
+        eng->provideExternal<engine::PreferenceStore>(*store);
         game::Database::DestroyInstance();
     }
     auto disk = open();
     ASSERT_TRUE(disk);
     EXPECT_EQ(disk->getInt("Gold"), 2000);
     EXPECT_EQ(disk->getInt("Levels_count"), 1);
-    eng->setPrefs(store.get());
+    eng->provideExternal<engine::PreferenceStore>(*store);
     game::Database::DestroyInstance();
     disk.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
@@ -358,7 +358,7 @@ TEST_F(ControllerTest, AKilledGameNeverKeepsAWinsGoldWithoutItsUnlock) {
             engine::log::setStderr(false);
             auto disk = engine::PreferenceStore::open(path).store;
             if (!disk) _exit(2);
-            eng->setPrefs(disk.get());
+            eng->provideExternal<engine::PreferenceStore>(*disk);
             game::Database::DestroyInstance();
             for (int i = 0; i < 68; ++i) {
                 disk->setString("LoadingLevel", game::GameConfigs::Levels[size_t(i)]);
@@ -374,7 +374,7 @@ TEST_F(ControllerTest, AKilledGameNeverKeepsAWinsGoldWithoutItsUnlock) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         auto disk = engine::PreferenceStore::open(path).store;
         ASSERT_TRUE(disk);
-        eng->setPrefs(disk.get());
+        eng->provideExternal<engine::PreferenceStore>(*disk);
         if (disk->getInt("DatabaseCreated") == 1) {
             int expected = 2000;
             for (int i = 0; i < 68; ++i)
@@ -384,7 +384,7 @@ TEST_F(ControllerTest, AKilledGameNeverKeepsAWinsGoldWithoutItsUnlock) {
             opened += db().Levels().size() - 1;
         }
         game::Database::DestroyInstance();
-        eng->setPrefs(store.get());
+        eng->provideExternal<engine::PreferenceStore>(*store);
         disk.reset();
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
     }
