@@ -49,8 +49,11 @@ def rect(ax, ay, x0, y0, x1, y1):
             "offsetMin": [x0, y0], "offsetMax": [x1, y1]}
 
 
-def text(s, size, color=(1, 1, 1, 1), align=1):
-    return {"type": "Text", "text": s, "fontSize": size, "color": list(color), "alignment": align}
+def text(s, size, color=(1, 1, 1, 1), align=1, dynamic=False):
+    t = {"type": "Text", "text": s, "fontSize": size, "color": list(color), "alignment": align}
+    if dynamic:
+        t["dynamic"] = True  # written by code at run time; not looked up in the language table
+    return t
 
 
 def box(name, pos, size, color, rot=(0, 0, 0), texture="", collider=True, tag="", extra=None, active=True):
@@ -324,10 +327,10 @@ def level_object(name, g, edges, parked, rng, params, free):
 
 def hud_and_panels():
     hud = {"name": "HUD", "components": [{"type": "Canvas"}, full_rect()], "children": [
-        {"name": "Lives", "components": [rect(0, 0, 20, 20, 260, 70), text("0/0", 34, align=0)]},
-        {"name": "Time", "components": [rect(0.5, 0, -100, 20, 100, 70), text("", 38),
+        {"name": "Lives", "components": [rect(0, 0, 20, 20, 260, 70), text("0/0", 34, align=0, dynamic=True)]},
+        {"name": "Time", "components": [rect(0.5, 0, -100, 20, 100, 70), text("", 38, dynamic=True),
                                          {"type": "TimeIndicator", "text": "HUD/Time"}]},
-        {"name": "Pearls", "components": [rect(1, 0, -260, 20, -20, 70), text("00", 34, align=2),
+        {"name": "Pearls", "components": [rect(1, 0, -260, 20, -20, 70), text("00", 34, align=2, dynamic=True),
                                            {"type": "PearlIndicator"}]},
     ]}
 
@@ -335,7 +338,7 @@ def hud_and_panels():
         return {"name": name, "active": False,
                 "components": [rect(0.5, 0.5, -360, -220, 360, 220), {"type": "Image", "color": color}],
                 "children": [{"name": "Title", "components": [rect(0.5, 0, -340, 20, 340, 100), text(title, 56)]},
-                             {"name": "GainText", "components": [rect(0.5, 0.5, -200, -30, 200, 30), text("0", 44)]}]
+                             {"name": "GainText", "components": [rect(0.5, 0.5, -200, -30, 200, 30), text("0", 44, dynamic=True)]}]
                 + extra_children}
 
     lose_reasons = [
@@ -391,6 +394,7 @@ def level_scene():
         {"name": "Levels", "components": [{"type": "LevelSelector"}], "children": levels_children},
         hud,
         result,
+        {"name": "Dil", "components": [{"type": "Dil", "csvFile": "lang/languages.txt"}]},
     ]}
 
 

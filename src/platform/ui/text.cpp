@@ -9,6 +9,19 @@ ENGINE_REGISTER(Text, "Text", "") {
     t.field("fontSize", &Text::fontSize);
     t.field("color", &Text::color);
     t.field("alignment", &Text::alignment);
+    t.field("dynamic", &Text::dynamic);
+}
+
+void Text::setText(const std::string& s) {
+    if (s == text) return;
+    text = s;
+    ++revision_;
+}
+
+void Text::setFontSize(int size) {
+    if (size == fontSize) return;
+    fontSize = size;
+    ++revision_;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 // A line or paragraph of interface text, drawn inside its object's rect.
+#include <cstdint>
 #include <string>
 
 #include "platform/core/math.h"
@@ -17,6 +18,18 @@ public:
     int fontSize = 14;  // canvas units
     Color color = Color::black();
     int alignment = Left;
+    // The wording is written by code at run time (counters, balances): the scene's text is a
+    // placeholder, not authored wording.
+    bool dynamic = false;
+
+    // Changes the wording or size; a value equal to the current one changes nothing, so whoever
+    // redraws on a change (revision) redraws only texts that really changed.
+    void setText(const std::string& s);
+    void setFontSize(int size);
+    uint64_t revision() const { return revision_; }
+
+private:
+    uint64_t revision_ = 0;
 };
 
 }  // namespace engine
