@@ -9,6 +9,7 @@
 #include "game/data/Database.h"
 #include "game/localization/Dil.h"
 #include "platform/core/log.h"
+#include "platform/os/os.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/text.h"
 
@@ -20,7 +21,11 @@ void BM_SetLangFullMenu(benchmark::State& state) {
     auto store = engine::PreferenceStore::openInMemory();
     {
         engine::Engine eng(engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1});
-        eng.setPrefs(store.get());
+        eng.provideExternal<engine::PreferenceStore>(*store);
+        eng.provide<engine::LocalClock>(
+            std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 12, 22, 10, 30, 0}));
+        eng.provide<engine::SystemInfoSource>(
+            std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
         game::Database::Instance();
         eng.loadScene("0-MENU");
         eng.frame(0);

@@ -99,18 +99,20 @@ TEST_F(TableTest, ARowWithAnotherCellCountStopsReadingWithItsPositionAmongNonEmp
 
 // The whole-text hash must pick the row the longest-first substring scan picks, for every text.
 TEST_F(TableTest, WholeTextLookupAgreesWithTheSubstringScan) {
-    ASSERT_TRUE(dil.ProcessCSV("Play@Oyna\n"
-                               "Play again@Tekrar oyna\n"
-                               "Privacy policy@Gizlilik politikası\n"
-                               "Quit@Çık\n"
-                               "Quit@Çıkış\n"  // the same key twice: the first row read is applied
-                               "Level@Bölüm\n"
-                               "font_size@85\n"
-                               "@boş\n"));
+    ASSERT_TRUE(
+        dil.ProcessCSV("Play@Oyna\n"
+                       "Play again@Tekrar oyna\n"
+                       "Privacy policy@Gizlilik politikası\n"
+                       "Quit@Çık\n"
+                       "Quit@Çıkış\n"  // the same key twice: the first row read is applied
+                       "Level@Bölüm\n"
+                       "font_size@85\n"
+                       "@boş\n"));
     const std::vector<std::string> texts = {
-        "Play",           "Play again",   "Play again?",        "Press Play to start", "Quit", "Quit now",
-        "Privacy policy", "Privacy",      "Level 12",           "Level Play",          "font_size",
-        "size: font_size", "nothing here", "",                  "PlayPlay",            "play",
+        "Play",         "Play again", "Play again?",    "Press Play to start",
+        "Quit",         "Quit now",   "Privacy policy", "Privacy",
+        "Level 12",     "Level Play", "font_size",      "size: font_size",
+        "nothing here", "",           "PlayPlay",       "play",
     };
     for (const std::string& t : texts) {
         SCOPED_TRACE(t);
@@ -264,8 +266,9 @@ TEST_F(DilTest, SetLangEndsWhereRestoringThenTranslatingEnds) {
     const std::vector<int> steps = {1, 1, 3, 2, 0, 3, 3, 1, 0, 0, 2};
     using Snapshot = std::vector<std::pair<std::string, int>>;
     auto run = [&](bool literal) {
-        std::vector<engine::Text*> w = {addText("Start", 41), addText("Start game now", 37), addText("Go Go", 13),
-                                        addText("no key", 22), addText("font_size", 50, false)};
+        std::vector<engine::Text*> w = {addText("Start", 41), addText("Start game now", 37),
+                                        addText("Go Go", 13), addText("no key", 22),
+                                        addText("font_size", 50, false)};
         Dil* d = startDil();
         std::vector<Snapshot> out;
         for (int id : steps) {
@@ -341,7 +344,7 @@ TEST_F(DilTest, AMissingOrBadScaleIsReportedAndThePreviousScaleKept) {
         Dil* d = startDil();
         d->SetLang(1);
         EXPECT_EQ(countLogged(c.logged), 1);
-        EXPECT_EQ(a->text, "Git");  // translation goes on
+        EXPECT_EQ(a->text, "Git");   // translation goes on
         EXPECT_EQ(a->fontSize, 40);  // at the first scale, 1.0
         if (!c.scaleRow.empty()) {
             d->SetLang(2);  // 90 %
@@ -498,8 +501,8 @@ TEST_F(ShippedLanguageTest, EveryLanguageFitsItsRectAtItsScaledSize) {
             for (engine::Text* t : sceneTexts()) {
                 if (t->dynamic) continue;
                 engine::UiRect r = engine::RectTransform::rectOf(t->gameObject());
-                std::string id = t->text + "|" + std::to_string(t->fontSize) + "|" + std::to_string(r.w) + "x" +
-                                 std::to_string(r.h);
+                std::string id = t->text + "|" + std::to_string(t->fontSize) + "|" + std::to_string(r.w) +
+                                 "x" + std::to_string(r.h);
                 if (!seen.insert(id).second) continue;
                 // The canvases are 1280x720 and so is the screen measured: one canvas unit, one pixel.
                 auto size = measure.measure(t->text, t->fontSize, std::max(int(r.w), 1), t->alignment);
@@ -528,7 +531,7 @@ TEST_F(ShippedLanguageTest, TheConsentPanelOfTheMenuSwitchesToEachLanguageAndBac
     };
     // The buttons' words in each language, as a speaker of it would read them.
     const std::vector<std::pair<std::string, std::string>> acceptQuit = {
-        {"Accept", "Quit"},       {"Kabul et", "Çıkış"}, {"Akzeptieren", "Beenden"}, {"Aceptar", "Salir"},
+        {"Accept", "Quit"},      {"Kabul et", "Çıkış"}, {"Akzeptieren", "Beenden"}, {"Aceptar", "Salir"},
         {"Accepter", "Quitter"}, {"Aceitar", "Sair"},   {"Принять", "Выйти"},
     };
     for (int k = 1; k < kLanguages; ++k) {

@@ -37,7 +37,8 @@ std::vector<std::string> splitCells(std::string_view line) {
     size_t from = 0;
     while (true) {
         size_t at = line.find('@', from);
-        cells.emplace_back(line.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        cells.emplace_back(
+            line.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos) return cells;
         from = at + 1;
     }
@@ -246,7 +247,9 @@ void Dil::SetLang(int id) {
         for (const SafeText& st : texts)
             if (engine::Text* w = st.text.get()) restore.insert_or_assign(w, Restore{&st});
     const float oldScale = fontsize;
-    auto restoredSize = [oldScale](const engine::Text& w) { return truncToInt(float(w.fontSize) / oldScale); };
+    auto restoredSize = [oldScale](const engine::Text& w) {
+        return truncToInt(float(w.fontSize) / oldScale);
+    };
 
     langId = id;
     Database::Instance().Lang(id);

@@ -51,8 +51,8 @@ TextMeasure::Size TextMeasure::measure(std::string_view text, int pixelSize, int
     TTF_SetFontWrappedAlign(f, kAlign[std::clamp(alignment, 0, 2)]);
     // Rendered rather than sized with TTF_SizeUTF8, which knows nothing of the wrapping the drawing does.
     std::string s(text);
-    SDL_Surface* surface =
-        TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(std::max(wrapWidth, 0)));
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
+                                                          Uint32(std::max(wrapWidth, 0)));
     if (!surface) return size;
     size = {surface->w, surface->h};
     SDL_FreeSurface(surface);
