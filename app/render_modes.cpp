@@ -14,6 +14,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model_instance.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_backend.h"
@@ -184,6 +185,24 @@ void buildBenchScene(engine::Engine& e, int buildings) {
     auto* bar = benchElement(e, canvas, 440, 30, 400, 20)->addComponent<engine::Image>();
     bar->color = {0.9f, 0.2f, 0.2f, 1};
     bar->setFillAmount(0.7f);
+}
+
+void buildModelPreview(engine::Engine& e, const std::string& model, float yaw) {
+    engine::GameObject* sun = e.createObject("Sun");
+    sun->transform().setEulerAngles({50, -30, 0});
+    sun->addComponent<engine::Light>();
+    benchMesh(e, "plane", {0, 0, 0}, {80, 1, 80}, {0.45f, 0.47f, 0.5f, 1}, "");
+    engine::GameObject* obj = e.createObject("Model");
+    // The model is read when the object first becomes active, so the file is named before that.
+    obj->setActive(false);
+    obj->addComponent<engine::ModelInstance>()->model = model;
+    obj->setActive(true);
+    float dist = 16.0f;  // frames a 12 m bus from its corner
+    engine::Vec3 dir = engine::forwardOfYaw(yaw);
+    engine::GameObject* cam = e.createObject("Camera");
+    cam->transform().setPosition({dir.x * dist, 5.0f, dir.z * dist});
+    cam->transform().lookAt({0, 1.2f, 0});
+    cam->addComponent<engine::Camera>()->clearColor = {0.62f, 0.75f, 0.88f, 1};
 }
 
 int runWindowed(Session& session, const RenderOptions& options) {
