@@ -187,7 +187,7 @@ void buildBenchScene(engine::Engine& e, int buildings) {
     bar->setFillAmount(0.7f);
 }
 
-void buildModelPreview(engine::Engine& e, const std::string& model, float yaw) {
+void buildModelPreview(engine::Engine& e, const std::string& model, float yaw, float dist) {
     engine::GameObject* sun = e.createObject("Sun");
     sun->transform().setEulerAngles({50, -30, 0});
     sun->addComponent<engine::Light>();
@@ -197,10 +197,9 @@ void buildModelPreview(engine::Engine& e, const std::string& model, float yaw) {
     obj->setActive(false);
     obj->addComponent<engine::ModelInstance>()->model = model;
     obj->setActive(true);
-    float dist = 16.0f;  // frames a 12 m bus from its corner
     engine::Vec3 dir = engine::forwardOfYaw(yaw);
     engine::GameObject* cam = e.createObject("Camera");
-    cam->transform().setPosition({dir.x * dist, 5.0f, dir.z * dist});
+    cam->transform().setPosition({dir.x * dist, 0.3f * dist, dir.z * dist});
     cam->transform().lookAt({0, 1.2f, 0});
     cam->addComponent<engine::Camera>()->clearColor = {0.62f, 0.75f, 0.88f, 1};
 }

@@ -201,7 +201,7 @@ class Mesh:
                   add(sub(c, right), up), normal, uv)
 
     def cylinder(self, material, centre, axis, radius, length, segments=12, caps=True, cap_material=None,
-                 radius2=None):
+                 radius2=None, cap_uv=None):
         """A cylinder (or a cone frustum with radius2) around one of the axes "x", "y", "z"."""
         r2 = radius if radius2 is None else radius2
         i = "xyz".index(axis)
@@ -237,10 +237,13 @@ class Mesh:
                 for s in range(segments):
                     a0 = 2 * math.pi * s / segments
                     a1 = 2 * math.pi * (s + 1) / segments
-                    self.tri(cap_material or material, tuple(c), point(side * h, a0, r), point(side * h, a1, r),
-                             tuple(n), (0.5, 0.5),
-                             (0.5 + 0.5 * math.cos(a0), 0.5 + 0.5 * math.sin(a0)),
-                             (0.5 + 0.5 * math.cos(a1), 0.5 + 0.5 * math.sin(a1)))
+                    p0, p1 = point(side * h, a0, r), point(side * h, a1, r)
+                    if cap_uv:
+                        uvs = [cap_uv(q, side) for q in (tuple(c), p0, p1)]
+                    else:
+                        uvs = [(0.5, 0.5), (0.5 + 0.5 * math.cos(a0), 0.5 + 0.5 * math.sin(a0)),
+                               (0.5 + 0.5 * math.cos(a1), 0.5 + 0.5 * math.sin(a1))]
+                    self.tri(cap_material or material, tuple(c), p0, p1, tuple(n), *uvs)
 
     def extrude_x(self, material, profile, x0, x1, uv=None, caps=True):
         """A prism: a convex profile [(z, y), ...] in the Z-Y plane swept from x0 to x1."""
@@ -510,7 +513,8 @@ def bus(kind, size, wheelbase, text, color, o):
     bonnet = o.get("bonnet", 0.0)
     joint = o.get("joint")
     decks = o.get("decks", 1)
-    front_axle = front - (2.7 if L >= 11 else 1.4 if L < 8 else 2.2) - bonnet * 0.4
+    # A bonneted bus carries its front axle under the bonnet, ahead of the door.
+    front_axle = front - (1.1 if bonnet else 2.7 if L >= 11 else 1.4 if L < 8 else 2.2)
     axles = [front_axle, front_axle - wheelbase]
     if joint:
         axles = [front_axle, front_axle - wheelbase, front_axle - wheelbase - 6.0]
@@ -539,13 +543,22 @@ def bus(kind, size, wheelbase, text, color, o):
         prof.append((-hw + radius + radius * math.cos(a), H - radius + radius * math.sin(a)))
     prof += [(-hw, H - radius), (-hw, low)]
     shell_front = front - bonnet
-    body.extrude_z("paint", prof, back, shell_front, body_uv)
-    # Lower sides between the wheel arches, and the bottom.
+    # The articulated bus is two shells with the bellows between them.
+    gaps = [(front - joint - 0.45, front - joint + 0.45)] if joint else []
+    cuts = sorted([(ax - arch, ax + arch) for ax in axles] + gaps)
+    shells, z = [], back
+    for g0, g1 in gaps:
+        shells.append((z, g0))
+        z = g1
+    shells.append((z, shell_front))
+    for z0, z1 in shells:
+        body.extrude_z("paint", prof, z0, z1, body_uv)
+    # Lower sides between the wheel arches (and the joint), and the bottom.
     spans = []
     z = back
-    for ax in sorted(axles):
-        spans.append((z, ax - arch))
-        z = ax + arch
+    for c0, c1 in cuts:
+        spans.append((z, c0))
+        z = c1
     spans.append((z, front))
     for z0, z1 in spans:
         if z1 - z0 > 0.05:
@@ -584,10 +597,12 @@ def bus(kind, size, wheelbase, text, color, o):
                     trim.panel("trim", (side * (hw + 0.006), (clearance + low) / 2, zc - 0.85), (side, 0, 0),
                                (0, 0, 0.02), (0, (low - clearance) / 2 - 0.05, 0))
     if joint:
+        # Bellows: ribs of alternating width between the two shells.
         jz = front - joint
         for k in range(5):
-            r0 = 0.02 if k % 2 else 0.0
-            trim.box("trim", (-hw + 0.05 - r0, 0.45, jz - 0.5 + k * 0.2), (hw - 0.05 + r0, H - 0.08, jz - 0.3 + k * 0.2))
+            inset = 0.12 if k % 2 else 0.06
+            trim.box("trim", (-hw + inset, clearance + 0.1, jz - 0.45 + k * 0.18),
+                     (hw - inset, H - 0.1 - inset, jz - 0.27 + k * 0.18))
     if o.get("batteries"):
         for k in range(3):
             zc = 2.5 - k * 2.6
@@ -648,7 +663,7 @@ def bus(kind, size, wheelbase, text, color, o):
     # Doors: painted leaves standing proud of the side, each with its glass as a child node.
     for k, (zc, side) in enumerate(doors):
         leaf = Mesh("Door%d" % k)
-        dtop = min(top, H - 0.3)
+        dtop = min(top, H - 0.3) if decks == 1 else 2.3
         leaf.box("paint", (-0.025, clearance + 0.02, -door_w / 2), (0.025, dtop, door_w / 2),
                  lambda p: (round(p[2] / door_w + 0.5, 4), round(1 - p[1] / H, 4)))
         pane = Mesh("Door%dGlass" % k)
@@ -708,8 +723,7 @@ def bus(kind, size, wheelbase, text, color, o):
         sy0, sy1 = 2.05, 2.45
     nodes.append(Node("DestinationSign", sign, (0, 0, shell_front + 0.02)))
 
-    # The glTF file mirrors X; the sign's texture must still read left to right from the front, so its
-    # u runs along +X seen from the front (the viewer's right is the engine's -X there).
+    # Seen from the front the viewer's right is -X, so the text's u runs from +X to -X.
     for p in sign.prims.values():
         p[2] = [(round(1 - u, 4), v) for u, v in p[2]]
 
@@ -737,7 +751,8 @@ def bus_stop():
         "sign_disc": mat((1, 1, 1), 0.0, 0.5, image="stop_sign"),
         "pole": mat((0.5, 0.52, 0.55), 0.8, 0.4),
         "yellow_paint": mat((0.95, 0.8, 0.1), 0.0, 0.7),
-        "bus_text": mat((1, 1, 1), 0.0, 0.7, image="bus_text", blend=True),
+        # Just under opaque, so that the renderer blends it and the letters' clear background vanishes.
+        "bus_text": mat((1, 1, 1, 0.99), 0.0, 0.7, image="bus_text", blend=True),
     })
     images = {
         "stop_sign": png(64, 64, stop_sign_pixel),
@@ -766,7 +781,9 @@ def bus_stop():
         bench.box("frame", (sx1 - 0.5, 0, z - 0.03), (sx1 - 0.2, 0.42, z + 0.03))
     pole = Mesh("SignPole")
     pole.cylinder("pole", (0, 1.3, 0), "y", 0.04, 2.6, segments=8)
-    pole.cylinder("sign_disc", (0, 2.55, 0), "x", 0.3, 0.03, segments=16, caps=True, cap_material="sign_disc")
+    # The disc faces along the road, both ways; each face reads the right way round to its viewer.
+    pole.cylinder("pole", (0, 2.55, 0), "z", 0.3, 0.03, segments=16, caps=True, cap_material="sign_disc",
+                  cap_uv=lambda p, side: (round(0.5 + side * -p[0] / 0.6, 4), round(0.5 - (p[1] - 2.55) / 0.6, 4)))
     bay = Mesh("Bay")
     y = 0.006
     length, depth, taper = 15.0, 3.0, 10.0
@@ -788,12 +805,10 @@ def bus_stop():
         k += 1
     text = Mesh("BayText")
     # Read by a driver coming along +Z: the letters' tops point ahead.
-    text.quad("bus_text", (-2.4, y + 0.002, -2.0), (-0.9, y + 0.002, -2.0), (-0.9, y + 0.002, 2.0),
-              (-2.4, y + 0.002, 2.0), (0, 1, 0),
-              lambda p: (round((p[0] + 2.4) / 1.5, 4), round((2.0 - p[2]) / 4.0, 4)))
-    # The text image runs left to right across u; turned so it reads along the bay.
-    for p in text.prims.values():
-        p[2] = [(round(v, 4), round(u, 4)) for u, v in p[2]]
+    # Across the bay, left to right for a driver facing +Z, the letters long along the road.
+    text.quad("bus_text", (-2.7, y + 0.002, -2.0), (-0.3, y + 0.002, -2.0), (-0.3, y + 0.002, 2.0),
+              (-2.7, y + 0.002, 2.0), (0, 1, 0),
+              lambda p: (round((p[0] + 2.7) / 2.4, 4), round((2.0 - p[2]) / 4.0, 4)))
     nodes = [Node("Shelter", shelter, children=[Node("Roof", roof), Node("ShelterGlass", glass),
                                                   Node("Bench", bench)]),
              Node("SignPole", pole, (0.45, 0, length / 2)),
