@@ -103,9 +103,11 @@ int main(int argc, char** argv) {
                    "Run offscreen at 1280x720 and write the last frame to this PNG");
     std::string previewModel;
     float previewYaw = 35.0f;
-    cli.add_option("--model", previewModel, "With --screenshot: show this model file (e.g. models/citybus.glb)");
+    cli.add_option("--model", previewModel,
+                   "With --screenshot: show this model file (e.g. models/citybus.glb)");
     float previewDistance = 16.0f;
-    cli.add_option("--model-yaw", previewYaw, "With --model: the camera's direction round the model, degrees");
+    cli.add_option("--model-yaw", previewYaw,
+                   "With --model: the camera's direction round the model, degrees");
     cli.add_option("--model-distance", previewDistance, "With --model: the camera's distance in metres");
     cli.add_flag("--render-bench", renderBench,
                  "Render offscreen as fast as possible; prints a last line \"fps F\"");

@@ -22,6 +22,7 @@ Conventions (what the game relies on):
 The output is deterministic: run it again after changing a table here and commit the output.
     python3 tools/make_models.py
 """
+import argparse
 import json
 import math
 import os
@@ -178,6 +179,8 @@ class Mesh:
         """An axis-aligned box from corner lo to corner hi; skip lists faces ("-x", "+y", ...) left out."""
         x0, y0, z0 = lo
         x1, y1, z1 = hi
+        if min(x1 - x0, y1 - y0, z1 - z0) < 1e-4:
+            return  # nothing to see, and its faces would have no area
         faces = {
             "+x": ((x1, y0, z0), (x1, y1, z0), (x1, y1, z1), (x1, y0, z1), (1, 0, 0)),
             "-x": ((x0, y0, z0), (x0, y1, z0), (x0, y1, z1), (x0, y0, z1), (-1, 0, 0)),
@@ -1111,6 +1114,10 @@ def write(name, made, budget):
 
 
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description="Writes the game's models as .glb files.")
+    parser.add_argument("--out", default=OUT, help="output folder (default: assets/models)")
+    OUT = parser.parse_args().out
     os.makedirs(OUT, exist_ok=True)
     report = []
     for kind, size, wb, text, color, o in BUSES:
