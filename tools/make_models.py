@@ -875,13 +875,14 @@ def traffic_sign():
 def bench_model():
     m = {"wood": mat((0.55, 0.36, 0.2), 0.0, 0.8), "iron": mat((0.15, 0.16, 0.17), 0.7, 0.5)}
     b = Mesh("Bench")
+    # The seat faces +Z; the back rest stands behind it.
     for k in range(3):
-        b.box("wood", (-0.9, 0.42, -0.25 + k * 0.15), (0.9, 0.46, -0.14 + k * 0.15))
+        b.box("wood", (-0.9, 0.42, 0.14 - k * 0.15), (0.9, 0.46, 0.25 - k * 0.15))
     for k in range(2):
-        b.box("wood", (-0.9, 0.58 + k * 0.16, 0.22), (0.9, 0.7 + k * 0.16, 0.26))
+        b.box("wood", (-0.9, 0.58 + k * 0.16, -0.26), (0.9, 0.7 + k * 0.16, -0.22))
     for x in (-0.75, 0.75):
-        b.box("iron", (x - 0.03, 0, -0.25), (x + 0.03, 0.42, -0.2))
-        b.box("iron", (x - 0.03, 0, 0.2), (x + 0.03, 0.9, 0.26))
+        b.box("iron", (x - 0.03, 0, 0.2), (x + 0.03, 0.42, 0.25))
+        b.box("iron", (x - 0.03, 0, -0.26), (x + 0.03, 0.9, -0.2))
     return [Node("Bench", b)], m, {}
 
 
