@@ -109,6 +109,8 @@ bool readFloats(const tinygltf::Model& g, int index, int components, std::vector
     int have = tinygltf::GetNumComponentsInType(uint32_t(a.type));
     if (have < components) return fail("has too few components");
     if (a.sparse.isSparse) return fail("sparse accessors are not supported");
+    // More elements than 16-bit pieces could ever draw in reason: a broken count, not a model.
+    if (a.count > (size_t(1) << 24)) return fail("has an implausible count");
     out.assign(a.count * size_t(components), 0.0f);
     if (a.bufferView < 0) return true;  // all zeros by definition
     if (size_t(a.bufferView) >= g.bufferViews.size()) return fail("bad buffer view");
@@ -174,6 +176,7 @@ bool readIndices(const tinygltf::Model& g, int index, std::vector<uint32_t>& out
     const std::vector<unsigned char>& data = g.buffers[size_t(bv.buffer)].data;
     int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
     if (size != 1 && size != 2 && size != 4) return fail("bad component type");
+    if (a.count > (size_t(1) << 26)) return fail("has an implausible count");
     size_t stride = bv.byteStride ? bv.byteStride : size_t(size);
     size_t start = bv.byteOffset + a.byteOffset;
     if (a.count > 0 && (start + (a.count - 1) * stride + size_t(size) > bv.byteOffset + bv.byteLength ||
@@ -256,10 +259,15 @@ std::shared_ptr<const Model> Model::load(const std::string& path, std::string* e
         if (error) *error = why;
         return nullptr;
     };
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("cannot open the file");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return fail("the file is empty");
+    std::streamoff size = in.tellg();
+    if (size <= 0) return fail("the file is empty");
+    // tinygltf takes the length as 32 bits; a glb cannot be larger anyway.
+    if (size >= std::streamoff(0xffffffffLL)) return fail("the file is too large");
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot read the file");
 
     std::shared_ptr<Model> m(new Model());
     m->path_ = path;
