@@ -221,8 +221,10 @@ void buildStreetGallery(engine::Engine& e) {
         placeModel(e, "models/tree.glb", {-5.0f, 0.12f, z});
     }
     for (float z = -40; z <= 40; z += 2) placeModel(e, "models/fence.glb", {-5.9f, 0.12f, z});
-    const char* right[] = {"models/building_brick.glb", "models/building_concrete.glb", "models/building_render.glb"};
-    const char* left[] = {"models/building_render.glb", "models/building_house.glb", "models/building_brick.glb"};
+    const char* right[] = {"models/building_brick.glb", "models/building_concrete.glb",
+                           "models/building_render.glb"};
+    const char* left[] = {"models/building_render.glb", "models/building_house.glb",
+                          "models/building_brick.glb"};
     for (int i = 0; i < 3; ++i) {
         placeModel(e, right[i], {17.0f, 0, -24.0f + 18.0f * float(i)}, -90);
         placeModel(e, left[i], {-12.0f, 0, -24.0f + 18.0f * float(i)}, 90);

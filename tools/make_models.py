@@ -361,21 +361,21 @@ class GlbWriter:
     def _material(self, name):
         if name in self.material_index:
             return self.material_index[name]
-        spec = self.materials[name]
-        pbr = {"baseColorFactor": [round(c, 4) for c in spec["color"]],
-               "metallicFactor": spec.get("metallic", 0.0), "roughnessFactor": spec.get("roughness", 0.8)}
+        props = self.materials[name]
+        pbr = {"baseColorFactor": [round(c, 4) for c in props["color"]],
+               "metallicFactor": props.get("metallic", 0.0), "roughnessFactor": props.get("roughness", 0.8)}
         mat = {"name": name, "pbrMetallicRoughness": pbr}
-        if "emissive" in spec:
-            mat["emissiveFactor"] = [round(c, 4) for c in spec["emissive"]]
-        if spec.get("blend"):
+        if "emissive" in props:
+            mat["emissiveFactor"] = [round(c, 4) for c in props["emissive"]]
+        if props.get("blend"):
             mat["alphaMode"] = "BLEND"
-        if "image" in spec:
+        if "image" in props:
             doc = self.doc
             doc.setdefault("images", [])
             doc.setdefault("textures", [])
             doc.setdefault("samplers", [{"magFilter": 9729, "minFilter": 9987, "wrapS": 33071, "wrapT": 33071}])
-            view = self._view(self.images[spec["image"]])
-            doc["images"].append({"name": spec["image"], "mimeType": "image/png", "bufferView": view})
+            view = self._view(self.images[props["image"]])
+            doc["images"].append({"name": props["image"], "mimeType": "image/png", "bufferView": view})
             doc["textures"].append({"sampler": 0, "source": len(doc["images"]) - 1})
             pbr["baseColorTexture"] = {"index": len(doc["textures"]) - 1}
         self.doc["materials"].append(mat)
