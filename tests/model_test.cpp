@@ -229,9 +229,16 @@ TEST(ModelFiles, BusesArriveInTheEngineAxes) {
         EXPECT_GT(at("HeadlightR").z, at("TailLightR").z) << bus;
         EXPECT_GT(at("Door0").x, 0.0f) << bus << ": the first door is not on the right";
         EXPECT_NEAR(at("WheelFL").y, bus == "minibus" ? 0.375f : 0.5f, 1e-3f) << bus;
-        // The left wheels are turned half round so their rims face outwards.
-        Vec3 rimLeft = m->nodes()[size_t(m->findNode("WheelFL"))].rotation.rotate({1, 0, 0});
-        EXPECT_NEAR(rimLeft.x, -1.0f, 1e-4f) << bus;
+        // Wheels rest unturned, so spin and steer angles can be written straight into them; each
+        // side's rim faces outwards.
+        for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+            const auto& node = m->nodes()[size_t(m->findNode(wheel))];
+            EXPECT_NEAR(node.rotation.w, 1.0f, 1e-6f) << bus << " " << wheel;
+            auto rim = m->primitiveMesh(node.mesh, 1);
+            ASSERT_FALSE(rim.empty()) << bus << " " << wheel;
+            float side = wheel[6] == 'L' ? -1.0f : 1.0f;
+            EXPECT_GT(rim[0].vertices[0].px * side, 0.1f) << bus << " " << wheel << ": the rim faces inwards";
+        }
     }
 }
 
@@ -284,6 +291,7 @@ TEST(ModelFiles, TheGeneratorIsDeterministic) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (const std::string& bus : kBuses)
         EXPECT_EQ(readBytes(out + "/" + bus + ".glb"), readBytes(modelPath(bus))) << bus;
+    EXPECT_EQ(readBytes(out + "/models.json"), readBytes(kAssets + "/models/models.json"));
     std::filesystem::remove_all(out);
 }
 

@@ -12,12 +12,15 @@ Conventions (what the game relies on):
 - Buses: "Body" (the paintable shell, one material, with UVs: u along the side, v down from the roof),
   "Door0".."Door2" (paintable, one material each; door glass is a child node), "Glass", "Trim" (black
   lower trim, bumpers, wheel wells), "WheelFL", "WheelFR", "WheelRL", "WheelRR" (plus "WheelML",
-  "WheelMR" on the articulated bus) with their origin on the axle, so a wheel spins about its local X
-  and a front wheel steers about its local Y; "HeadlightL/R", "IndicatorL/R", "TailLightL/R",
+  "WheelMR" on the articulated bus) with their origin on the axle and no turn at rest, so a wheel
+  spins about its local X and a front wheel steers about its local Y; "HeadlightL/R", "IndicatorL/R", "TailLightL/R",
   "BrakeLightL/R" (dark until the game brightens them), "MirrorL/R", "DestinationSign" (a textured
   LED display). L and R are the bus's own left and right.
 - Triangle budgets, checked when the files are written: a bus <= 3,000, a building <= 1,500, a
   vehicle <= 1,200, any other model <= 800.
+
+Beside the files it writes models.json: each model's triangle count and bounding box, and for the
+vehicles their wheel and door positions, so that prefab tools can size colliders and sensors.
 
 The output is deterministic: run it again after changing a table here and commit the output.
     python3 tools/make_models.py
@@ -492,14 +495,15 @@ BUSES = [
 ]
 
 
-def wheel_mesh(name, diameter):
+def wheel_mesh(name, diameter, side):
+    """A wheel whose rim faces outwards on the given side (+1 right, -1 left). Both sides get a mesh of
+    their own, so every wheel node rests unturned: spin is a turn about local X, steering about Y."""
     m = Mesh(name)
     r = diameter / 2
     w = 0.3 if diameter >= 0.9 else 0.22
-    # Modelled for the right-hand side: the rim faces +X; the left wheels are turned half round.
     m.cylinder("tyre", (0, 0, 0), "x", r, w, segments=14, caps=True)
-    m.cylinder("rim", (w / 2 + 0.004, 0, 0), "x", r * 0.62, 0.008, segments=14, caps=True)
-    m.cylinder("rim", (w / 2 + 0.03, 0, 0), "x", r * 0.18, 0.05, segments=8, caps=True)
+    m.cylinder("rim", (side * (w / 2 + 0.004), 0, 0), "x", r * 0.62, 0.008, segments=14, caps=True)
+    m.cylinder("rim", (side * (w / 2 + 0.03), 0, 0), "x", r * 0.18, 0.05, segments=8, caps=True)
     return m
 
 
@@ -682,12 +686,12 @@ def bus(kind, size, wheelbase, text, color, o):
             trim.box("trim", (side * hw - 0.3 if side > 0 else -hw, clearance - 0.15, zc - door_w / 2),
                      (hw if side > 0 else -hw + 0.3, clearance, zc + door_w / 2))
 
-    wheel = wheel_mesh("Wheel", wheel_d)
+    wheel_l, wheel_r = wheel_mesh("WheelLeft", wheel_d, -1), wheel_mesh("WheelRight", wheel_d, 1)
     track = min(2.1, W - 0.45) / 2 + 0.05
     names = [("F", axles[0])] + ([("M", axles[1]), ("R", axles[2])] if joint else [("R", axles[1])])
     for tag, az in names:
-        nodes.append(Node("Wheel%sL" % tag, wheel, (-track, wr, az), yaw=180))
-        nodes.append(Node("Wheel%sR" % tag, wheel, (track, wr, az)))
+        nodes.append(Node("Wheel%sL" % tag, wheel_l, (-track, wr, az)))
+        nodes.append(Node("Wheel%sR" % tag, wheel_r, (track, wr, az)))
 
     def lamp(name, material, w, h, d=0.05):
         m = Mesh(name)
@@ -993,7 +997,8 @@ def car(van=False):
     m["paint"] = mat((0.25, 0.35, 0.6) if not van else (0.92, 0.92, 0.9), 0.3, 0.4)
     L, W = (4.3, 1.8) if not van else (5.3, 2.0)
     hw = W / 2
-    wheel = wheel_mesh("Wheel", 0.64 if not van else 0.7)
+    wheel_l = wheel_mesh("WheelLeft", 0.64 if not van else 0.7, -1)
+    wheel_r = wheel_mesh("WheelRight", 0.64 if not van else 0.7, 1)
     wr = 0.32 if not van else 0.35
     body = Mesh("Body")
     if not van:
@@ -1031,8 +1036,8 @@ def car(van=False):
     axle = L / 2 - (0.85 if not van else 0.9)
     nodes = [Node("Body", body), Node("Glass", glass), Node("Trim", trim)]
     for tag, z in (("F", axle), ("R", -L / 2 + (0.8 if not van else 1.0))):
-        nodes.append(Node("Wheel%sL" % tag, wheel, (-hw + 0.12, wr, z), yaw=180))
-        nodes.append(Node("Wheel%sR" % tag, wheel, (hw - 0.12, wr, z)))
+        nodes.append(Node("Wheel%sL" % tag, wheel_l, (-hw + 0.12, wr, z)))
+        nodes.append(Node("Wheel%sR" % tag, wheel_r, (hw - 0.12, wr, z)))
     head = Mesh("Headlight")
     head.centred_box("headlight", (0, 0, 0), (0.3, 0.12, 0.04))
     tail = Mesh("TailLight")
@@ -1106,11 +1111,45 @@ def count(nodes):
     return total
 
 
-def write(name, made, budget):
+def bounds(nodes):
+    """The box round every vertex, in the engine's axes (nodes are only moved, never turned)."""
+    lo, hi = [1e9] * 3, [-1e9] * 3
+
+    def walk(n, at):
+        at = add(at, n.t)
+        if n.mesh is not None:
+            for p in n.mesh.prims.values():
+                for v in p[0]:
+                    for c in range(3):
+                        lo[c] = min(lo[c], v[c] + at[c])
+                        hi[c] = max(hi[c], v[c] + at[c])
+        for ch in n.children:
+            walk(ch, at)
+
+    for n in nodes:
+        walk(n, (0, 0, 0))
+    return [r3(c) for c in lo], [r3(c) for c in hi]
+
+
+def r3(c):
+    return round(c, 3) + 0.0  # + 0.0 turns -0.0 into 0.0
+
+
+def write(name, made, budget, manifest):
     nodes, materials, images = made
     tris = count(nodes)
     assert tris <= BUDGETS[budget], "%s: %d triangles, budget %d" % (name, tris, BUDGETS[budget])
     GlbWriter(materials, images).write(os.path.join(OUT, name + ".glb"), nodes)
+    lo, hi = bounds(nodes)
+    entry = {"file": "models/%s.glb" % name, "triangles": tris, "boundsMin": lo, "boundsMax": hi}
+    by_name = {n.name: n for n in nodes}
+    wheels = sorted(k for k in by_name if k.startswith("Wheel"))
+    if wheels:
+        entry["wheels"] = {k: [r3(c) for c in by_name[k].t] for k in wheels}
+    doors = sorted(k for k in by_name if k.startswith("Door"))
+    if doors:
+        entry["doors"] = {k: [r3(c) for c in by_name[k].t] for k in doors}
+    manifest[name] = entry
     return tris
 
 
@@ -1120,18 +1159,25 @@ def main():
     parser.add_argument("--out", default=OUT, help="output folder (default: assets/models)")
     OUT = parser.parse_args().out
     os.makedirs(OUT, exist_ok=True)
-    report = []
+    report, manifest = [], {}
     for kind, size, wb, text, color, o in BUSES:
-        report.append((kind, write(kind, bus(kind, size, wb, text, color, o), "bus")))
-    report.append(("busstop", write("busstop", bus_stop(), "other")))
+        report.append((kind, write(kind, bus(kind, size, wb, text, color, o), "bus", manifest)))
+        manifest[kind].update({"kind": "bus", "length": size[0], "width": size[1], "height": size[2],
+                               "wheelbase": wb})
+    report.append(("busstop", write("busstop", bus_stop(), "other", manifest)))
     for name, fn in (("streetlamp", street_lamp), ("tree", tree), ("trafficsign", traffic_sign),
                      ("bench", bench_model), ("bin", bin_model), ("fence", fence), ("kerb", kerb),
                      ("arrow", arrow), ("stopmarker", stop_marker)):
-        report.append((name, write(name, fn(), "other")))
+        report.append((name, write(name, fn(), "other", manifest)))
     for b in BUILDINGS:
-        report.append((b[0], write(b[0], building(*b), "building")))
-    report.append(("car", write("car", car(False), "vehicle")))
-    report.append(("van", write("van", car(True), "vehicle")))
+        report.append((b[0], write(b[0], building(*b), "building", manifest)))
+    report.append(("car", write("car", car(False), "vehicle", manifest)))
+    report.append(("van", write("van", car(True), "vehicle", manifest)))
+    # Sizes, wheel and door positions for the tools that build prefabs and levels around the models
+    # (colliders and sensors sized to each bus): metres, engine axes, origin on the ground.
+    with open(os.path.join(OUT, "models.json"), "w") as f:
+        json.dump(manifest, f, indent=1, sort_keys=True)
+        f.write("\n")
     for name, tris in report:
         print("%-20s %5d triangles" % (name, tris))
 
