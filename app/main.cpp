@@ -101,6 +101,14 @@ int main(int argc, char** argv) {
     int quality = -1;
     cli.add_option("--screenshot", screenshot,
                    "Run offscreen at 1280x720 and write the last frame to this PNG");
+    std::string previewModel;
+    float previewYaw = 35.0f;
+    cli.add_option("--model", previewModel,
+                   "With --screenshot: show this model file (e.g. models/citybus.glb)");
+    float previewDistance = 16.0f;
+    cli.add_option("--model-yaw", previewYaw,
+                   "With --model: the camera's direction round the model, degrees");
+    cli.add_option("--model-distance", previewDistance, "With --model: the camera's distance in metres");
     cli.add_flag("--render-bench", renderBench,
                  "Render offscreen as fast as possible; prints a last line \"fps F\"");
     cli.add_option("--quality", quality, "Rendering quality level 0..5 (default: the saved setting)")
@@ -142,6 +150,10 @@ int main(int argc, char** argv) {
         // from its first scene.
         std::unique_ptr<game::Autopilot> pilot;
         if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot);
+        if (!previewModel.empty())
+            ro.prepare = [previewModel, previewYaw, previewDistance](engine::Engine& e) {
+                app::buildModelPreview(e, previewModel, previewYaw, previewDistance);
+            };
         if (renderBench)
             return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
         return app::runScreenshot(*session, screenshot, seconds < 0 ? 4.0 : seconds, ro);

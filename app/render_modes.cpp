@@ -14,6 +14,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model_instance.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_backend.h"
@@ -184,6 +185,70 @@ void buildBenchScene(engine::Engine& e, int buildings) {
     auto* bar = benchElement(e, canvas, 440, 30, 400, 20)->addComponent<engine::Image>();
     bar->color = {0.9f, 0.2f, 0.2f, 1};
     bar->setFillAmount(0.7f);
+}
+
+namespace {
+
+engine::GameObject* placeModel(engine::Engine& e, const std::string& model, engine::Vec3 pos, float yaw = 0) {
+    engine::GameObject* obj = e.createObject("Model");
+    obj->transform().setPosition(pos);
+    obj->transform().setEulerAngles({0, yaw, 0});
+    // The model is read when the object first becomes active, so the file is named before that.
+    obj->setActive(false);
+    obj->addComponent<engine::ModelInstance>()->model = model;
+    obj->setActive(true);
+    return obj;
+}
+
+// A street of the shipped models: a bus in a stop's bay on the right-hand side, kerbs, pavements,
+// lamps, trees, buildings, a parked car and van across the road, and the arrow above the bus.
+void buildStreetGallery(engine::Engine& e) {
+    benchMesh(e, "plane", {0, 0.005f, 0}, {7.0f, 1, 120}, {0.5f, 0.5f, 0.52f, 1}, "road");
+    for (float z = -60; z < 60; z += 2) {
+        bool bay = z > -8.5f && z < 7.5f;
+        placeModel(e, "models/kerb.glb", {bay ? 6.5f : 3.5f, 0, z + 1});
+        placeModel(e, "models/kerb.glb", {-3.5f, 0, z + 1}, 180);
+    }
+    placeModel(e, "models/busstop.glb", {6.5f, 0, 0});
+    placeModel(e, "models/citybus.glb", {5.0f, 0, 1.5f});
+    placeModel(e, "models/arrow.glb", {5.0f, 4.3f, 1.5f});
+    placeModel(e, "models/bin.glb", {9.6f, 0.12f, 3.0f});
+    placeModel(e, "models/trafficsign.glb", {4.4f, 0.12f, -24});
+    placeModel(e, "models/car.glb", {-2.2f, 0, -14}, 180);
+    placeModel(e, "models/van.glb", {-2.2f, 0, -24}, 180);
+    for (float z = -50; z <= 50; z += 25) {
+        placeModel(e, "models/streetlamp.glb", {4.1f, 0.12f, z + 12});
+        placeModel(e, "models/tree.glb", {-5.0f, 0.12f, z});
+    }
+    for (float z = -40; z <= 40; z += 2) placeModel(e, "models/fence.glb", {-5.9f, 0.12f, z});
+    const char* right[] = {"models/building_brick.glb", "models/building_concrete.glb",
+                           "models/building_render.glb"};
+    const char* left[] = {"models/building_render.glb", "models/building_house.glb",
+                          "models/building_brick.glb"};
+    for (int i = 0; i < 3; ++i) {
+        placeModel(e, right[i], {17.0f, 0, -24.0f + 18.0f * float(i)}, -90);
+        placeModel(e, left[i], {-12.0f, 0, -24.0f + 18.0f * float(i)}, 90);
+    }
+    benchMesh(e, "plane", {18, 0.11f, 0}, {30, 1, 120}, {0.6f, 0.6f, 0.58f, 1}, "");
+    benchMesh(e, "plane", {-18, 0.11f, 0}, {29, 1, 120}, {0.6f, 0.6f, 0.58f, 1}, "");
+}
+
+}  // namespace
+
+void buildModelPreview(engine::Engine& e, const std::string& model, float yaw, float dist) {
+    engine::GameObject* sun = e.createObject("Sun");
+    sun->transform().setEulerAngles({50, -30, 0});
+    sun->addComponent<engine::Light>();
+    benchMesh(e, "plane", {0, 0, 0}, {200, 1, 200}, {0.45f, 0.47f, 0.5f, 1}, "");
+    if (model == "street")
+        buildStreetGallery(e);
+    else
+        placeModel(e, model, {});
+    engine::Vec3 dir = engine::forwardOfYaw(yaw);
+    engine::GameObject* cam = e.createObject("Camera");
+    cam->transform().setPosition({dir.x * dist, 0.3f * dist, dir.z * dist});
+    cam->transform().lookAt({0, 1.2f, 0});
+    cam->addComponent<engine::Camera>()->clearColor = {0.62f, 0.75f, 0.88f, 1};
 }
 
 int runWindowed(Session& session, const RenderOptions& options) {

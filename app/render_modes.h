@@ -49,5 +49,10 @@ private:
 // road through grass, `buildings` boxes and cylinders (a quarter of them brick), a striped bus, and an
 // interface of a panel, texts, a button, a slider and a bar. Pass it as RenderOptions::prepare.
 void buildBenchScene(engine::Engine& engine, int buildings = 300);
+// A look at one model file (relative to the assets folder), or with "street" at a street built of the
+// shipped models: grey ground, sun, and a camera `distance` metres away in the direction `yaw` (35:
+// the front right corner). Pass it as RenderOptions::prepare.
+void buildModelPreview(engine::Engine& engine, const std::string& model, float yaw = 35.0f,
+                       float distance = 16.0f);
 
 }  // namespace app

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libepoxy-dev
-  libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev
+  libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libtinygltf-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfontconfig-dev fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 libgl1 libglx-mesa0 libgles2
 )

@@ -29,13 +29,10 @@ bool writePng(const std::string& path, const ImageData& image, std::string* erro
     return true;
 }
 
-ImageData readImageFile(const std::string& path, std::string* error) {
+namespace {
+
+ImageData toRgba(SDL_Surface* loaded, std::string* error) {
     ImageData out;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-        if (error) *error = "cannot read '" + path + "': " + IMG_GetError();
-        return out;
-    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) {
@@ -53,6 +50,31 @@ ImageData readImageFile(const std::string& path, std::string* error) {
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return out;
+}
+
+}  // namespace
+
+ImageData readImageFile(const std::string& path, std::string* error) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        if (error) *error = "cannot read '" + path + "': " + IMG_GetError();
+        return {};
+    }
+    return toRgba(loaded, error);
+}
+
+ImageData decodeImageBytes(const std::vector<unsigned char>& bytes, std::string* error) {
+    if (bytes.empty()) {
+        if (error) *error = "no image data";
+        return {};
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!loaded) {
+        if (error) *error = std::string("cannot decode the image: ") + IMG_GetError();
+        return {};
+    }
+    return toRgba(loaded, error);
 }
 
 }  // namespace engine

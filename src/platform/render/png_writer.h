@@ -1,6 +1,7 @@
 #pragma once
 // Saves an RGBA image as a PNG file (screenshots, texture previews).
 #include <string>
+#include <vector>
 
 #include "platform/render/textures.h"
 
@@ -10,5 +11,7 @@ namespace engine {
 bool writePng(const std::string& path, const ImageData& image, std::string* error = nullptr);
 // Reads a PNG (or any format SDL_image knows) into straight RGBA; an empty image on failure.
 ImageData readImageFile(const std::string& path, std::string* error = nullptr);
+// The same for an encoded image held in memory (a picture inside a model file).
+ImageData decodeImageBytes(const std::vector<unsigned char>& bytes, std::string* error = nullptr);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
+#include "platform/render/gl/gl_model_meshes.h"
 #include "platform/render/gl/gl_post.h"
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_scene_pass.h"
@@ -15,6 +16,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 #include "platform/render/quality.h"
 #include "platform/render/window.h"
 
@@ -60,7 +62,9 @@ bool Renderer::init(std::string* error) {
     scene_ = std::make_unique<gl::ScenePass>();
     post_ = std::make_unique<gl::PostPass>();
     meshes_ = std::make_unique<gl::MeshLibrary>();
+    modelMeshes_ = std::make_unique<gl::ModelMeshLibrary>();
     textures_ = std::make_unique<gl::TextureLibrary>();
+    textures_->setAssetsDir(engine_.config().assetsDir);
     painter_ = std::make_unique<UiPainter>();
     if (!scene_->init(error) || !post_->init(error)) return false;
     if (!painter_->init(engine_.config().assetsDir, error)) return false;
@@ -77,6 +81,7 @@ void Renderer::collect(GameObject& obj) {
     auto* mr = obj.getComponent<MeshRenderer>();
     if (mr && mr->enabled()) {
         auto* mf = obj.getComponent<MeshFilter>();
+        if (mf && mf->shape() == MeshShape::Model) collectModel(obj, *mf, *mr);
         const char* name = mf ? meshName(mf->shape()) : nullptr;
         if (name) {
             const Material& m = mr->material();
@@ -96,6 +101,32 @@ void Renderer::collect(GameObject& obj) {
         }
     }
     for (auto& child : obj.children()) collect(*child);
+}
+
+void Renderer::collectModel(GameObject& obj, const MeshFilter& mf, const MeshRenderer& mr) {
+    std::shared_ptr<const Model> model = mf.modelData();
+    if (!model || mf.modelMesh < 0 || size_t(mf.modelMesh) >= model->meshes().size()) return;
+    Transform& t = obj.transform();
+    Vec3 s = t.lossyScale();
+    Vec3 position = t.position();
+    Quat rotation = t.rotation();
+    const auto& prims = model->meshes()[size_t(mf.modelMesh)].primitives;
+    for (size_t p = 0; p < prims.size(); ++p) {
+        // A primitive without a slot of its own takes slot 0, as a one-material renderer would.
+        const Material& m = p < mr.materials.size() ? mr.materials[p] : mr.material();
+        for (const auto& piece : modelMeshes_->get(model, mf.modelMesh, int(p))) {
+            gl::DrawItem item;
+            item.mesh = piece.mesh.get();
+            item.texture = m.texture.empty() ? nullptr : &textures_->get(m.texture);
+            item.position = position;
+            item.rotation = rotation;
+            item.scale = {s.x * mf.size.x, s.y * mf.size.y, s.z * mf.size.z};
+            item.color = m.color;
+            item.boundsCentre = piece.centre;
+            item.boundsSize = piece.size;
+            items_.push_back(item);
+        }
+    }
 }
 
 void Renderer::drawWorld(int width, int height, int quality) {

@@ -16,11 +16,14 @@ namespace engine {
 
 class Window;
 class UiPainter;
+class MeshFilter;
+class MeshRenderer;
 namespace gl {
 class ScenePass;
 class PostPass;
 class RenderTarget;
 class MeshLibrary;
+class ModelMeshLibrary;
 class TextureLibrary;
 struct DrawItem;
 }  // namespace gl
@@ -51,6 +54,7 @@ private:
     Renderer(Engine& engine, Window& window);
     bool init(std::string* error);
     void collect(GameObject& obj);
+    void collectModel(GameObject& obj, const MeshFilter& mf, const MeshRenderer& mr);
     void drawWorld(int width, int height, int quality);
 
     Engine& engine_;
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<gl::PostPass> post_;
     std::unique_ptr<gl::RenderTarget> target_;
     std::unique_ptr<gl::MeshLibrary> meshes_;
+    std::unique_ptr<gl::ModelMeshLibrary> modelMeshes_;
     std::unique_ptr<gl::TextureLibrary> textures_;
     std::unique_ptr<UiPainter> painter_;
     std::vector<gl::DrawItem> items_;

@@ -3,6 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <cstddef>
+#include <cstdlib>
+
+#include "platform/core/log.h"
+#include "platform/render/model_cache.h"
 
 namespace engine::gl {
 
@@ -104,7 +108,20 @@ const TextureLibrary::Entry& TextureLibrary::get(const std::string& name) {
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
     Entry e;
-    if (!name.empty()) {
+    if (size_t hash = name.rfind('#'); hash != std::string::npos && hash > 0) {
+        std::string file = name.substr(0, hash), why;
+        int image = std::atoi(name.c_str() + hash + 1);
+        ModelLoad load = loadModelCached(modelFilePath(assetsDir_, file));
+        ImageData pixels = load.model ? load.model->decodeImage(image, &why) : ImageData{};
+        if (!load.model) why = load.error;
+        if (pixels.empty()) {
+            log::warn("texture '", name, "': ", why, "; drawing the plain colour");
+        } else {
+            e.texture = std::make_unique<Texture>(pixels, true);
+            e.mapping = TextureMapping::Stretched;
+        }
+        // `pixels` goes out of scope here: the texture lives on in the GPU only.
+    } else if (!name.empty()) {
         ProceduralTexture t = makeProceduralTexture(name);
         if (!t.image.empty()) {
             e.texture = std::make_unique<Texture>(t.image, true);

@@ -92,10 +92,14 @@ public:
         TextureMapping mapping = TextureMapping::Tiled;
         float tileMetres = 1.0f;
     };
+    // A name "<model file>#<n>" is image n of that model file (relative to the assets folder), mapped
+    // by the mesh's own texture coordinates; its decoded pixels are dropped once uploaded.
     const Entry& get(const std::string& name);
     size_t size() const { return textures_.size(); }
+    void setAssetsDir(std::string dir) { assetsDir_ = std::move(dir); }
 
 private:
+    std::string assetsDir_;
     std::map<std::string, Entry, std::less<>> textures_;
 };
 

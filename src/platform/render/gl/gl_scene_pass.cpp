@@ -164,9 +164,12 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
     stats_ = {};
     Frustum frustum(view.viewProjection);
     auto end = std::partition(items.begin(), items.end(), [&](const DrawItem& it) {
-        // The unit meshes fit a unit cube, so half the scaled diagonal bounds them.
-        float radius = 0.5f * it.scale.length();
-        return !frustum.sphereOutside(it.position, radius);
+        // Half the scaled diagonal of the mesh's box bounds it.
+        Vec3 size{it.boundsSize.x * it.scale.x, it.boundsSize.y * it.scale.y, it.boundsSize.z * it.scale.z};
+        Vec3 centre =
+            it.position + it.rotation.rotate({it.boundsCentre.x * it.scale.x, it.boundsCentre.y * it.scale.y,
+                                              it.boundsCentre.z * it.scale.z});
+        return !frustum.sphereOutside(centre, 0.5f * size.length());
     });
     stats_.culled = int(items.end() - end);
     stats_.objects = int(end - items.begin());

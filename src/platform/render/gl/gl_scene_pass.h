@@ -19,6 +19,9 @@ struct DrawItem {
     Quat rotation;
     Vec3 scale{1, 1, 1};
     Color color;
+    // The box around the mesh in its own axes, before scaling: the unit cube for the built-in meshes.
+    Vec3 boundsCentre{0, 0, 0};
+    Vec3 boundsSize{1, 1, 1};
     bool castsShadow = true;
     // Large sheets (the ground) are drawn after the other opaque objects, so that what stands on them
     // hides their pixels before they are shaded.
