@@ -76,12 +76,9 @@ struct TypeLineage {
 
 namespace detail {
 // A class that declares its own registered type with ENGINE_COMPONENT, rather than one that inherits
-// the declaration from a registered base.
+// the declaration from a registered base. (A class without the alias fails substitution: not satisfied.)
 template <class T>
-concept DeclaresRegisteredType = requires {
-    typename T::EngineRegisteredClass;
-}
-&&std::is_same_v<typename T::EngineRegisteredClass, T>;
+concept DeclaresRegisteredType = std::is_same_v<typename T::EngineRegisteredClass, T>;
 }  // namespace detail
 
 // Base of all components. Every hook is a no-op here; a behaviour overrides only the hooks it needs.
