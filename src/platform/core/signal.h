@@ -2,7 +2,8 @@
 // Typed signals: an event that carries values to its handlers (a reward kind, a finished download, a
 // changed language). A handler connected with an owner component ends with that component, so no
 // callback reaches a destroyed object; a handler without an owner is held by a ScopedConnection and
-// ends with it.
+// ends with it. A behaviour connects with itself as the owner rather than keeping a ScopedConnection:
+// only the owner form stops at once when the behaviour is destroyed, before the end of the frame.
 //
 // Emitting is safe against whatever a handler does:
 //  - handlers run in the order they were connected;
