@@ -13,6 +13,8 @@
 #include "platform/core/log.h"
 #include "platform/core/register.h"
 #include "platform/core/scene_loader.h"
+#include "platform/os/clock.h"
+#include "platform/os/system_info.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/mesh_renderer.h"
 
@@ -179,6 +181,13 @@ BENCHMARK(BM_GetComponentAbsentOfSix);
 struct LevelWorld : World {
     size_t objects = 0;
     LevelWorld() {
+        // The level's behaviours read the player database, which asks for the machine's information
+        // and the date.
+        eng.provide<engine::LocalClock>(
+            std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 1, 1, 12, 0, 0}));
+        eng.provide<engine::SystemInfoSource>(
+            std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
+        store->setString("LoadingLevel", "40");
         auto r = eng.loader().loadScene("1-ASIL BOLUM");
         if (!r.scene) return;
         eng.activateScene(std::move(r.scene));
