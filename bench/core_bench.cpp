@@ -1,8 +1,9 @@
 // Costs of the foundation: list membership over the store, one store write, loading the largest
-// scene, and one frame of a thousand behaviours.
+// scene, one frame of a thousand behaviours, and component lookups by type.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <unordered_set>
 
 #include "game/data/Database.h"
@@ -12,7 +13,10 @@
 #include "platform/core/log.h"
 #include "platform/core/register.h"
 #include "platform/core/scene_loader.h"
+#include "platform/os/clock.h"
+#include "platform/os/system_info.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace {
 
@@ -107,5 +111,110 @@ void BM_FrameWith1000Behaviours(benchmark::State& state) {
     for (auto _ : state) w.eng.frame(1.0f / 60);
 }
 BENCHMARK(BM_FrameWith1000Behaviours)->Unit(benchmark::kMicrosecond);
+
+// Lookups by type. Six behaviours on one object, two of them related, as a bus carries them; the
+// lookups take the last one, a base class that finds its derived class, and a type that is absent.
+class LookupA : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupA)
+};
+class LookupB : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupB)
+};
+class LookupC : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupC)
+};
+class LookupD : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupD)
+};
+class LookupBase : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupBase)
+};
+class LookupDerived : public LookupBase {
+    ENGINE_COMPONENT(LookupDerived)
+};
+class LookupLast : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupLast)
+};
+class LookupAbsent : public engine::Behaviour {
+    ENGINE_COMPONENT(LookupAbsent)
+};
+ENGINE_REGISTER(LookupA, "BenchLookupA", "") {}
+ENGINE_REGISTER(LookupB, "BenchLookupB", "") {}
+ENGINE_REGISTER(LookupC, "BenchLookupC", "") {}
+ENGINE_REGISTER(LookupD, "BenchLookupD", "") {}
+ENGINE_REGISTER(LookupBase, "BenchLookupBase", "") {}
+ENGINE_REGISTER(LookupDerived, "BenchLookupDerived", "BenchLookupBase") {}
+ENGINE_REGISTER(LookupLast, "BenchLookupLast", "") {}
+ENGINE_REGISTER(LookupAbsent, "BenchLookupAbsent", "") {}
+
+struct SixComponents : World {
+    engine::GameObject* obj = eng.createObject("Bus");
+    SixComponents() {
+        obj->addComponent<LookupA>();
+        obj->addComponent<LookupB>();
+        obj->addComponent<LookupDerived>();
+        obj->addComponent<LookupC>();
+        obj->addComponent<LookupD>();
+        obj->addComponent<LookupLast>();
+    }
+};
+
+void BM_GetComponentLastOfSix(benchmark::State& state) {
+    SixComponents w;
+    for (auto _ : state) benchmark::DoNotOptimize(w.obj->getComponent<LookupLast>());
+}
+BENCHMARK(BM_GetComponentLastOfSix);
+
+void BM_GetComponentBaseOfSix(benchmark::State& state) {
+    SixComponents w;
+    for (auto _ : state) benchmark::DoNotOptimize(w.obj->getComponent<LookupBase>());
+}
+BENCHMARK(BM_GetComponentBaseOfSix);
+
+void BM_GetComponentAbsentOfSix(benchmark::State& state) {
+    SixComponents w;
+    for (auto _ : state) benchmark::DoNotOptimize(w.obj->getComponent<LookupAbsent>());
+}
+BENCHMARK(BM_GetComponentAbsentOfSix);
+
+// The level scene, all of it active: a lookup of an absent type walks every object.
+struct LevelWorld : World {
+    size_t objects = 0;
+    LevelWorld() {
+        // The level's behaviours read the player database, which asks for the machine's information
+        // and the date.
+        eng.provide<engine::LocalClock>(
+            std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 1, 1, 12, 0, 0}));
+        eng.provide<engine::SystemInfoSource>(
+            std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
+        store->setString("LoadingLevel", "40");
+        auto r = eng.loader().loadScene("1-ASIL BOLUM");
+        if (!r.scene) return;
+        eng.activateScene(std::move(r.scene));
+        eng.frame(1.0f / 60);
+        std::function<void(const engine::GameObject&)> count = [&](const engine::GameObject& g) {
+            ++objects;
+            for (auto& ch : g.children()) count(*ch);
+        };
+        for (auto& root : eng.activeScene().roots()) count(*root);
+    }
+};
+
+void BM_FindObjectOfTypeAbsentInLevel(benchmark::State& state) {
+    LevelWorld w;
+    if (!w.objects) return state.SkipWithError("the level scene did not load");
+    state.SetLabel(std::to_string(w.objects) + " objects");
+    for (auto _ : state) benchmark::DoNotOptimize(w.eng.findObjectOfType<LookupAbsent>(true));
+}
+BENCHMARK(BM_FindObjectOfTypeAbsentInLevel)->Unit(benchmark::kMicrosecond);
+
+void BM_FindObjectsOfTypeMeshRendererInLevel(benchmark::State& state) {
+    LevelWorld w;
+    if (!w.objects) return state.SkipWithError("the level scene did not load");
+    size_t found = w.eng.findObjectsOfType<engine::MeshRenderer>(true).size();
+    state.SetLabel(std::to_string(w.objects) + " objects, " + std::to_string(found) + " found");
+    for (auto _ : state) benchmark::DoNotOptimize(w.eng.findObjectsOfType<engine::MeshRenderer>(true));
+}
+BENCHMARK(BM_FindObjectsOfTypeMeshRendererInLevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -250,7 +250,7 @@ void SdlAudioBackend::onRender() {
 }
 
 void SdlAudioBackend::onComponentDisabled(Component& c) {
-    auto* s = dynamic_cast<AudioSource*>(&c);
+    auto* s = c.as<AudioSource>();
     if (!s) return;
     // The source stops itself when disabled; this covers one going away without that, and keeps a
     // later source at the same address from inheriting its pitch.

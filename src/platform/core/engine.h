@@ -204,8 +204,9 @@ private:
     template <class T, class F>
     static bool visitTree(const GameObject& g, bool includeInactive, F& fn) {
         if (g.destroyPending_ || (!includeInactive && !g.active_)) return true;
-        for (auto* t : g.getComponents<T>())
-            if (!fn(t)) return false;
+        for (auto& c : g.components_)
+            if (!c->destroyPending_)
+                if (T* t = c->template as<T>(); t && !fn(t)) return false;
         for (auto& ch : g.children_)
             if (!visitTree<T>(*ch, includeInactive, fn)) return false;
         return true;

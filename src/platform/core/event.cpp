@@ -5,11 +5,12 @@
 namespace engine {
 
 namespace {
+// The first component of the named registered type or one derived from it, as getComponent finds it.
 Component* findTarget(GameObject& obj, const std::string& typeName) {
-    for (auto& c : obj.components()) {
-        for (const TypeInfo* t = &c->typeInfo(); t; t = t->base())
-            if (t->name == typeName) return c.get();
-    }
+    const TypeInfo* wanted = TypeRegistry::instance().find(typeName);
+    if (!wanted) return nullptr;
+    for (auto& c : obj.components())
+        if (!c->isDestroyPending() && c->lineage().isA(wanted->lineage)) return c.get();
     return nullptr;
 }
 }  // namespace
@@ -33,7 +34,7 @@ std::string validateBoundCall(const BoundCall& call) {
 void Event::invoke() const {
     for (const BoundCall& call : calls) {
         GameObject* obj = call.target.get();
-        if (!obj) continue;
+        if (!obj || obj->isDestroyPending()) continue;
         if (call.component == "GameObject") {
             obj->setActive(call.arg.b);
             continue;
@@ -42,18 +43,25 @@ void Event::invoke() const {
         if (!c) continue;
         if (const MethodInfo* m = c->typeInfo().method(call.method)) m->call(*c, call.arg);
     }
-    // Copy: a listener may add or remove listeners.
-    auto snapshot = listeners_;
-    for (auto& [id, fn] : snapshot) fn();
+    listeners_.emit();
 }
 
 int Event::addListener(std::function<void()> fn) {
-    listeners_.emplace_back(nextId_, std::move(fn));
+    byId_.emplace_back(nextId_, listeners_.connect(std::move(fn)).release());
     return nextId_++;
 }
 
 void Event::removeListener(int id) {
-    std::erase_if(listeners_, [id](auto& p) { return p.first == id; });
+    std::erase_if(byId_, [id](auto& p) {
+        if (p.first != id) return false;
+        p.second.disconnect();
+        return true;
+    });
+}
+
+void Event::removeAllListeners() {
+    listeners_.disconnectAll();
+    byId_.clear();
 }
 
 }  // namespace engine

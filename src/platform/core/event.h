@@ -1,11 +1,16 @@
 #pragma once
 // A scene event (a button's click, a slider's change): calls bound in scene data to handler methods of
-// components by name, plus listeners added by code.
+// components by name, plus listeners added by code. The listeners are a Signal<>, so one added with an
+// owner ends with it. Bound calls name their target by object path and type name in the scene file and
+// are resolved at each invoke; a target destroyed, or destroyed this frame, is skipped like a signal's
+// handler whose owner is.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ref.h"
+#include "platform/core/signal.h"
 #include "platform/core/type_registry.h"
 
 namespace engine {
@@ -21,14 +26,21 @@ class Event {
 public:
     std::vector<BoundCall> calls;
 
+    // The bound calls in order, then the listeners in the order they were added.
     void invoke() const;
+    // A listener that ends when its owner is destroyed.
+    Connection addListener(Component& owner, std::function<void()> fn) {
+        return listeners_.connect(owner, std::move(fn));
+    }
+    // A listener that stays until removed; returns an id for removeListener.
     int addListener(std::function<void()> fn);
     void removeListener(int id);
-    void removeAllListeners() { listeners_.clear(); }
-    size_t listenerCount() const { return listeners_.size(); }
+    void removeAllListeners();
+    size_t listenerCount() const { return listeners_.connectionCount(); }
 
 private:
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
+    Signal<> listeners_;
+    std::vector<std::pair<int, Connection>> byId_;
     int nextId_ = 1;
 };
 

@@ -95,6 +95,11 @@ Engine& Component::engine() const {
     return e ? *e : Engine::current();
 }
 
+const TypeLineage& Component::cacheLineage() const {
+    lineage_ = &typeInfo().lineage;
+    return *lineage_;
+}
+
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
 void Component::setEnabled(bool on) {

@@ -1,7 +1,10 @@
 #pragma once
 // Game objects, their transforms and components. Objects form a tree; a scene owns the roots.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -59,6 +62,25 @@ private:
     void touched();
 };
 
+// A registered component type's place among the registered types: chain[d] is the id of its
+// registered ancestor at depth d and chain[depth] its own id, so "X is a Y" is one compare at Y's depth.
+// Lookups by type use it instead of dynamic_cast.
+struct TypeLineage {
+    static constexpr int kMaxDepth = 8;
+    int depth = 0;
+    uint32_t chain[kMaxDepth] = {};  // ids start at 1: an empty lineage is nothing
+    bool isA(const TypeLineage& base) const {
+        return depth >= base.depth && chain[base.depth] == base.chain[base.depth];
+    }
+};
+
+namespace detail {
+// A class that declares its own registered type with ENGINE_COMPONENT, rather than one that inherits
+// the declaration from a registered base. (A class without the alias fails substitution: not satisfied.)
+template <class T>
+concept DeclaresRegisteredType = std::is_same_v<typename T::EngineRegisteredClass, T>;
+}  // namespace detail
+
 // Base of all components. Every hook is a no-op here; a behaviour overrides only the hooks it needs.
 class Component : public Object {
 public:
@@ -76,6 +98,28 @@ public:
 
     // The registered type of this component; see type_registry.h.
     virtual const TypeInfo& typeInfo() const = 0;
+    const TypeLineage& lineage() const { return lineage_ ? *lineage_ : cacheLineage(); }
+    // Destroyed this frame, by itself or with its object: still present until the end of the frame.
+    bool isDestroyPending() const;
+
+    // This component as a T, or null; what dynamic_cast answers, but for a registered type an integer
+    // compare. Other types (interfaces, Behaviour) go through dynamic_cast.
+    template <class T>
+    T* as() {
+        return const_cast<T*>(std::as_const(*this).as<T>());
+    }
+    template <class T>
+    const T* as() const {
+        using U = std::remove_cv_t<T>;
+        if constexpr (std::is_same_v<U, Component>) {
+            return this;
+        } else if constexpr (detail::DeclaresRegisteredType<U>) {
+            static const TypeLineage& wanted = U::staticType().lineage;
+            return lineage().isA(wanted) ? static_cast<const T*>(this) : nullptr;
+        } else {
+            return dynamic_cast<const T*>(this);
+        }
+    }
 
     virtual void onCreate() {}
     virtual void onEnable() {}
@@ -99,7 +143,9 @@ private:
     bool enableCalled_ = false;  // onEnable ran without a matching onDisable
     bool started_ = false;       // onStart has run
     bool destroyPending_ = false;
-    int liveSlot_ = -1;  // index in the engine's list of live components
+    int liveSlot_ = -1;                             // index in the engine's list of live components
+    mutable const TypeLineage* lineage_ = nullptr;  // of typeInfo(), looked up on first use
+    const TypeLineage& cacheLineage() const;
 };
 
 class GameObject : public Object {
@@ -131,14 +177,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+            if (!c->destroyPending_)
+                if (T* t = c->template as<T>()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+        appendComponents<T>(out);
         return out;
     }
     // Depth first, this object first. Inactive objects are skipped unless asked for.
@@ -185,9 +231,15 @@ private:
     friend class SceneBuilder;
     friend class Component;
     template <class T>
+    void appendComponents(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (!c->destroyPending_)
+                if (T* t = c->template as<T>()) out.push_back(t);
+    }
+    template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : getComponents<T>()) out.push_back(t);
+        appendComponents<T>(out);
         for (auto& ch : children_) ch->template collectInChildren<T>(out, includeInactive);
     }
     void adoptChild(std::unique_ptr<GameObject> child);
@@ -225,5 +277,9 @@ private:
     Engine* engine_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> roots_;
 };
+
+inline bool Component::isDestroyPending() const {
+    return destroyPending_ || (owner_ && owner_->isDestroyPending());
+}
 
 }  // namespace engine

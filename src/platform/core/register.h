@@ -296,6 +296,7 @@ struct Registration {
         info.name = name;
         info.baseName = baseName;
         info.type = typeid(T);
+        info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.create = [] { return std::unique_ptr<Component>(new T()); };
         TypeInfo& added = TypeRegistry::instance().add(std::move(info));

@@ -20,7 +20,8 @@ const MethodInfo* TypeInfo::method(const std::string& n) const {
 }
 
 const TypeInfo* TypeInfo::base() const {
-    return baseName.empty() ? nullptr : TypeRegistry::instance().find(baseName);
+    if (base_ || baseName.empty()) return base_;
+    return TypeRegistry::instance().find(baseName);  // a type built outside the registry
 }
 
 TypeRegistry& TypeRegistry::instance() {
@@ -35,9 +36,41 @@ TypeInfo& TypeRegistry::add(TypeInfo info) {
         std::fprintf(stderr, "component type registered twice: %s\n", raw->name.c_str());
         std::abort();
     }
+    raw->id = nextId_++;
     byType_[raw->type] = raw;
     byName_[raw->name] = std::move(owned);
+    link(*raw);
     return *raw;
+}
+
+// Types register from static initialisers, in no set order across files: a type may come before its
+// base, so each addition links both ways and renews the lineage of everything below it.
+void TypeRegistry::link(TypeInfo& added) {
+    added.base_ = added.baseName.empty() ? nullptr : find(added.baseName);
+    for (auto& [n, t] : byName_)
+        if (t.get() != &added && t->baseName == added.name) t->base_ = &added;
+    for (const TypeInfo* b = added.base_; b; b = b->base_)
+        if (b == &added) {
+            std::fprintf(stderr, "component type %s is its own base\n", added.name.c_str());
+            std::abort();
+        }
+    computeLineage(added);
+}
+
+void TypeRegistry::computeLineage(TypeInfo& t) {
+    TypeLineage l;
+    if (t.base_) {
+        l = t.base_->lineage;
+        if (++l.depth >= TypeLineage::kMaxDepth) {
+            std::fprintf(stderr, "component type %s has more than %d registered bases\n", t.name.c_str(),
+                         TypeLineage::kMaxDepth - 1);
+            std::abort();
+        }
+    }
+    l.chain[l.depth] = t.id;
+    t.lineage = l;
+    for (auto& [n, d] : byName_)
+        if (d->base_ == &t) computeLineage(*d);
 }
 
 const TypeInfo* TypeRegistry::find(const std::string& name) const {

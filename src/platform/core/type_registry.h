@@ -47,10 +47,20 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // null for abstract types
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // Set by the registry: a small id and the ids of the registered bases, for lookups by type.
+    uint32_t id = 0;
+    TypeLineage lineage;
+    // The exact C++ answer to "is this component one of mine" (a dynamic_cast); lookups never use it,
+    // it lets a check prove that the registered bases agree with the class tree.
+    bool (*isInstance)(const Component&) = nullptr;
 
     const FieldInfo* field(const std::string& n) const;
     const MethodInfo* method(const std::string& n) const;
     const TypeInfo* base() const;
+
+private:
+    friend class TypeRegistry;
+    const TypeInfo* base_ = nullptr;  // linked when both it and its base are registered
 };
 
 class TypeRegistry {
@@ -62,8 +72,11 @@ public:
     std::vector<std::string> names() const;
 
 private:
+    void link(TypeInfo& added);
+    void computeLineage(TypeInfo& t);
     std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
     std::map<std::type_index, TypeInfo*> byType_;
+    uint32_t nextId_ = 1;
 };
 
 // Looks a registered type up by its C++ type; aborts with a clear message if the type was never
@@ -73,9 +86,13 @@ const TypeInfo& typeInfoOf(std::type_index t);
 }  // namespace engine
 
 // Declares the registered type of a component class. Put inside the class body.
-#define ENGINE_COMPONENT(Class)                                                                   \
-public:                                                                                           \
-    static const ::engine::TypeInfo& staticType() { return ::engine::typeInfoOf(typeid(Class)); } \
-    const ::engine::TypeInfo& typeInfo() const override { return staticType(); }                  \
-                                                                                                  \
+#define ENGINE_COMPONENT(Class)                                                      \
+public:                                                                              \
+    using EngineRegisteredClass = Class;                                             \
+    static const ::engine::TypeInfo& staticType() {                                  \
+        static const ::engine::TypeInfo& info = ::engine::typeInfoOf(typeid(Class)); \
+        return info;                                                                 \
+    }                                                                                \
+    const ::engine::TypeInfo& typeInfo() const override { return staticType(); }     \
+                                                                                     \
 private:

@@ -123,16 +123,16 @@ PhysicsWorld::~PhysicsWorld() {
 // ---------------------------------------------------------------- components coming and going
 
 void PhysicsWorld::onComponentEnabled(Component& c) {
-    if (auto* rb = dynamic_cast<Rigidbody*>(&c))
+    if (auto* rb = c.as<Rigidbody>())
         addRigidbody(*rb);
-    else if (auto* col = dynamic_cast<Collider*>(&c))
+    else if (auto* col = c.as<Collider>())
         addCollider(*col);
 }
 
 void PhysicsWorld::onComponentDisabled(Component& c) {
-    if (auto* rb = dynamic_cast<Rigidbody*>(&c))
+    if (auto* rb = c.as<Rigidbody>())
         removeRigidbody(*rb);
-    else if (auto* col = dynamic_cast<Collider*>(&c))
+    else if (auto* col = c.as<Collider>())
         removeCollider(*col);
 }
 
