@@ -1,0 +1,626 @@
+#!/usr/bin/env python3
+"""Writes the menu scene assets/scenes/0-MENU.json: the consent panel, the three menu panels (main
+menu, garage, level menu) with their overlays, the daily reward, the first-run screen, and the 3D
+backdrop the camera flies through (the player's bus on its platform, the garage, the street).
+
+Deterministic: the same tables give the same file. Edit the tables, run it, commit the output.
+
+    tools/make_menu.py [--out assets/scenes/0-MENU.json]
+"""
+import argparse
+import json
+import math
+import os
+
+# Canvas units: 1280 x 720, y grows downwards.
+W, H = 1280, 720
+
+# One palette (ART.md): a dark translucent panel, one accent for primary actions, one for danger.
+PANEL = [0.07, 0.09, 0.13, 0.88]
+PANEL_SOLID = [0.07, 0.09, 0.13, 0.97]
+DIM = [0.0, 0.0, 0.0, 0.6]
+ACCENT = [0.98, 0.6, 0.1, 1]
+SECONDARY = [0.18, 0.42, 0.8, 1]
+MUTED = [0.22, 0.26, 0.33, 1]
+DANGER = [0.8, 0.22, 0.2, 1]
+GOOD = [0.2, 0.62, 0.32, 1]
+WHITE = [1, 1, 1, 1]
+SOFT = [0.8, 0.84, 0.9, 1]
+GOLD = [1.0, 0.8, 0.15, 1]
+LOCKED = [0.12, 0.14, 0.18, 1]
+
+# Sizes of type: title, heading, button, body.
+T_TITLE, T_HEAD, T_BUTTON, T_BODY = 84, 40, 30, 24
+
+# The menu's timings (seconds of game time): a camera flight, then the panel.
+FLIGHT = 0.9
+MENU_OPEN, MENU_RETURN, GARAGE_OPEN, LEVEL_OPEN = 0.2, 1.0, 1.0, 1.0
+
+# The daily reward: gold on days 1 to 4, a bus on day 5.
+DAY_GOLD = [250, 500, 750, 1000]
+DAY5_BUS = "bmw"
+DAY5_LABEL = "BMW bus"
+
+# Every free-roam map at once.
+FUNMAP_PRICE = 7500
+
+# The mission groups of the level menu: panel object, tab label, first and last mission.
+GROUPS = [
+    ("Starter", "Starter", 1, 20),
+    ("Timed", "Timed", 21, 35),
+    ("Hard", "Hard", 36, 50),
+    ("Hardcore", "Hardcore", 51, 70),
+]
+FREE_MAPS = 20
+
+# Level grid: columns, button size, gaps; three rows show at a time.
+COLS, BTN_W, BTN_H, GAP_X, GAP_Y, ROWS_SHOWN = 5, 150, 96, 24, 22, 3
+
+CANVAS_ROOT = "Canvas"
+GAME = CANVAS_ROOT + "/Game"
+MENU = GAME + "/Menu"
+MAIN = MENU + "/MainMenu"
+LEVELS = MENU + "/LevelMenu"
+
+
+# --- interface building blocks ---------------------------------------------------------------------
+
+def rect(amin, amax, omin, omax):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
+            "offsetMin": list(omin), "offsetMax": list(omax)}
+
+
+def fill(inset=0):
+    return rect([0, 0], [1, 1], [inset, inset], [-inset, -inset])
+
+
+def box(x, y, w, h):
+    """A rect at canvas position x, y (top-left) and size w, h inside a full-screen parent."""
+    return rect([0, 0], [0, 0], [x, y], [x + w, y + h])
+
+
+def local(x, y, w, h):
+    """The same inside a parent of any size: offsets from its top-left corner."""
+    return box(x, y, w, h)
+
+
+def text(name, r, s, size, color=WHITE, align=1):
+    return {"name": name, "components": [r, {"type": "Text", "text": s, "fontSize": size, "color": color,
+                                             "alignment": align}]}
+
+
+def image(name, r, color, children=None, active=True, extra=None):
+    o = {"name": name, "components": [r, {"type": "Image", "color": color}] + (extra or [])}
+    if children:
+        o["children"] = children
+    if not active:
+        o["active"] = False
+    return o
+
+
+def call(target, component, method, arg=None):
+    c = {"target": target, "component": component, "method": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def show(target, on):
+    return call(target, "GameObject", "SetActive", on)
+
+
+def button(name, r, color, label, calls, size=T_BUTTON, children=None, extra=None, label_color=WHITE):
+    kids = list(children or [])
+    if label is not None:
+        kids.append(text("Label", fill(), label, size, label_color))
+    o = {"name": name, "components": [r, {"type": "Image", "color": color},
+                                      {"type": "Button", "onClick": calls}] + (extra or [])}
+    if kids:
+        o["children"] = kids
+    return o
+
+
+def full(name, children, active=True, components=None):
+    o = {"name": name, "components": [fill()] + (components or []), "children": children}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def gold_counter(name, text_name="GoldText"):
+    """Top-right balance: a coin and the amount."""
+    return image(name, box(W - 300, 24, 276, 64), PANEL, [
+        image("Coin", local(14, 14, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
+        text(text_name, local(60, 0, 200, 64), "0", T_BUTTON, WHITE, 2),
+    ])
+
+
+# --- the 3D backdrop -------------------------------------------------------------------------------
+
+def look(pos, target):
+    """Euler angles (pitch down positive, yaw 0 along +Z and 90 along +X) to look from pos at target."""
+    dx, dy, dz = (target[i] - pos[i] for i in range(3))
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = math.degrees(math.atan2(-dy, math.hypot(dx, dz)))
+    return [round(pitch, 2), round(yaw, 2), 0]
+
+
+def solid(name, pos, size, color, texture=None, mesh="box", rot=None):
+    mat = {"name": name.lower(), "color": color}
+    if texture:
+        mat["texture"] = texture
+    o = {"name": name, "position": pos,
+         "components": [{"type": "MeshFilter", "mesh": mesh, "size": size},
+                        {"type": "MeshRenderer", "materials": [mat]}]}
+    if rot:
+        o["rotation"] = rot
+    return o
+
+
+# Where things stand: the bus on its platform at the origin, the garage to the east, the street
+# behind the bus.
+GARAGE_X = 24.0
+STREET_Z = 16.0
+
+VIEWS = {
+    # The bus stands right of centre, leaving the left for the menu's buttons.
+    "Main": ([-7.6, 3.0, -14.5], [-3.6, 1.5, 0.0]),
+    "Garage": ([GARAGE_X - 1.5, 2.6, -7.5], [GARAGE_X - 0.5, 1.6, 3.0]),
+    "Level": ([-14.0, 13.0, 2.0], [2.0, 0.0, STREET_Z + 2.0]),
+}
+
+
+def backdrop():
+    parts = [
+        solid("Ground", [0, -0.02, 0], [400, 1, 400], [0.32, 0.48, 0.27, 1], "grass", "plane"),
+        # The platform the player's bus turns on.
+        solid("Platform", [0, 0.1, 0], [8.5, 0.2, 8.5], [0.72, 0.74, 0.78, 1], "concrete", "cylinder"),
+        solid("PlatformRim", [0, 0.05, 0], [9.2, 0.1, 9.2], [0.98, 0.6, 0.1, 1], None, "cylinder"),
+        # The street behind: asphalt with its markings, kerbs and pavements, buildings beyond.
+        solid("Street", [0, 0.01, STREET_Z], [240, 0.02, 7.0], [0.27, 0.27, 0.29, 1], "asphalt"),
+        solid("KerbNear", [0, 0.07, STREET_Z - 3.6], [240, 0.14, 0.25], [0.78, 0.78, 0.76, 1]),
+        solid("KerbFar", [0, 0.07, STREET_Z + 3.6], [240, 0.14, 0.25], [0.78, 0.78, 0.76, 1]),
+        solid("PavementNear", [0, 0.06, STREET_Z - 5.2], [240, 0.12, 3.0], [0.62, 0.62, 0.6, 1], "concrete"),
+        solid("PavementFar", [0, 0.06, STREET_Z + 5.2], [240, 0.12, 3.0], [0.62, 0.62, 0.6, 1], "concrete"),
+        # The forecourt between the platform and the garage.
+        solid("Forecourt", [GARAGE_X / 2, 0.015, -1.0], [GARAGE_X + 14, 0.02, 14], [0.36, 0.36, 0.38, 1],
+              "asphalt"),
+    ]
+    for i in range(27):  # dashed centre line: 3 m dash, 6 m gap
+        parts.append(solid(f"Dash{i}", [-117 + i * 9.0, 0.03, STREET_Z], [3.0, 0.01, 0.15], WHITE))
+    families = [[0.62, 0.36, 0.3, 1], [0.85, 0.8, 0.7, 1], [0.66, 0.68, 0.7, 1], [0.76, 0.6, 0.45, 1]]
+    x = -70.0
+    i = 0
+    while x < 80:
+        w = 10.0 + (i * 7) % 6
+        storeys = 2 + (i * 5) % 4
+        h = storeys * 3.0
+        tex = "brick" if i % 4 == 0 else "concrete"
+        parts.append(solid(f"Building{i}", [x + w / 2, h / 2, STREET_Z + 12.0], [w - 0.6, h, 10.0],
+                           families[i % 4], tex))
+        x += w
+        i += 1
+    for i in range(8):  # street lamps every 30 m on the near pavement
+        lx = -100 + i * 30.0
+        parts.append(solid(f"LampPole{i}", [lx, 3.5, STREET_Z - 6.0], [0.18, 7.0, 0.18], [0.3, 0.32, 0.35, 1],
+                           None, "cylinder"))
+        parts.append(solid(f"LampHead{i}", [lx, 7.0, STREET_Z - 5.4], [0.5, 0.2, 1.4], [0.95, 0.92, 0.8, 1]))
+    for i in range(6):  # trees along the forecourt's edge
+        tx = -34 + i * 7.0
+        parts.append(solid(f"Trunk{i}", [tx, 1.2, STREET_Z - 9.5], [0.35, 2.4, 0.35], [0.4, 0.28, 0.18, 1],
+                           None, "cylinder"))
+        parts.append(solid(f"Crown{i}", [tx, 3.4, STREET_Z - 9.5], [2.6, 2.6, 2.6], [0.22, 0.42, 0.2, 1],
+                           None, "sphere"))
+    # The garage: walls, a roof and a wide door opening towards the camera, a sign over it.
+    gx = GARAGE_X
+    wall = [0.78, 0.8, 0.84, 1]
+    parts += [
+        solid("GarageBack", [gx, 3.0, 8.0], [16, 6, 0.4], wall, "concrete"),
+        solid("GarageLeft", [gx - 8.0, 3.0, 2.0], [0.4, 6, 12], wall, "concrete"),
+        solid("GarageRight", [gx + 8.0, 3.0, 2.0], [0.4, 6, 12], wall, "concrete"),
+        solid("GarageRoof", [gx, 6.2, 2.0], [16.8, 0.4, 12.8], [0.3, 0.32, 0.36, 1]),
+        solid("GarageLintel", [gx, 5.3, -3.9], [16, 1.4, 0.4], [0.18, 0.42, 0.8, 1]),
+        solid("GarageSign", [gx, 5.3, -4.15], [7, 0.9, 0.1], ACCENT),
+        solid("GarageFloor", [gx, 0.03, 2.0], [15.6, 0.02, 11.6], [0.5, 0.5, 0.52, 1], "concrete"),
+        solid("GarageLift", [gx, 0.12, 2.5], [4.0, 0.2, 10.0], [0.95, 0.75, 0.1, 1]),
+    ]
+    bus = {"prefab": "golf", "name": "PlayerBus", "position": [0, 0.2, 0], "rotation": [0, 62, 0],
+           "components": [{"type": "VehicleController", "enabled": False},
+                          {"type": "Rigidbody", "isKinematic": True},
+                          {"type": "AudioSource", "playOnAwake": False}],
+           "overrides": {"Sensors": {"active": False}, "Colliders": {"active": False}}}
+    return {"name": "Backdrop", "children": parts + [bus]}
+
+
+def camera():
+    pos, target = VIEWS["Main"]
+    clips = []
+    states = []
+    flags = {"Main": "IsMainMenuOpen", "Garage": "IsGarajOpen", "Level": "IsLevelOpen"}
+    for view, (p, t) in VIEWS.items():
+        clips.append({"name": "To" + view, "duration": FLIGHT, "easing": "easeInOut", "position": p,
+                      "rotation": look(p, t)})
+    for view in VIEWS:
+        transitions = [{"to": other, "conditions": [{"parameter": flags[other]}]}
+                       for other in VIEWS if other != view]
+        states.append({"name": view, "clip": "To" + view, "transitions": transitions})
+    controller = {
+        "parameters": [{"name": "IsMainMenuOpen", "value": True}, {"name": "IsGarajOpen"},
+                       {"name": "IsLevelOpen"}],
+        "clips": clips, "states": states, "defaultState": "Main"}
+    return {"name": "Main Camera", "position": pos, "rotation": look(pos, target),
+            "components": [{"type": "Camera", "clearColor": [0.55, 0.75, 0.95, 1], "fieldOfView": 55,
+                            "farClip": 500},
+                           {"type": "AudioListener"},
+                           {"type": "Animator", "controller": controller},
+                           {"type": "Menu"}]}
+
+
+# --- the consent panel (as it was: the driver's tests click "Accept") --------------------------------
+
+def privacy_panel():
+    p = CANVAS_ROOT + "/PrivacyPanel"
+
+    def pbutton(name, omin, omax, color, label, method, size):
+        return {"name": name, "components": [
+            rect([0.5, 1], [0.5, 1], omin, omax), {"type": "Image", "color": color},
+            {"type": "Button", "onClick": [call(p, "PrivacyPolicy", method)]}],
+            "children": [text("Label", fill(), label, size)]}
+
+    return {"name": "PrivacyPanel", "components": [
+        rect([0.5, 0.5], [0.5, 0.5], [-420, -220], [420, 220]),
+        {"type": "Image", "color": [0.1, 0.12, 0.16, 0.95]},
+        {"type": "PrivacyPolicy", "Game": GAME}],
+        "children": [
+            text("Message", rect([0, 0], [1, 0], [30, 30], [-30, 250]),
+                 "We use your data to show you adverts and to improve the game. Please read and accept our "
+                 "privacy policy to continue.", 28),
+            pbutton("PrivacyButton", [-150, -170], [150, -120], [0.25, 0.45, 0.85, 1], "Privacy policy",
+                    "OnClickPrivayButton", 26),
+            pbutton("QuitButton", [-330, -90], [-30, -30], [0.6, 0.2, 0.2, 1], "Quit", "OnClickQuitButton", 30),
+            pbutton("ContinueButton", [30, -90], [330, -30], [0.2, 0.6, 0.3, 1], "Accept",
+                    "OnClickContinueButton", 30),
+        ]}
+
+
+# --- main menu -------------------------------------------------------------------------------------
+
+def selectable_option(name, r, label, calls):
+    """An options button whose "Selected" child lights it in the accent colour."""
+    return button(name, r, MUTED, label, calls, 26,
+                  children=[image("Selected", fill(), ACCENT, active=False)])
+
+
+def options_overlay():
+    o = MAIN + "/Options"
+    ctl = "OptionsMenuController"
+    px, py, pw, ph = 140, 70, 1000, 580
+    half = (pw - 60) // 2
+    lx, rx = 20, 40 + half
+
+    def tab(name, x, label, method):
+        return button(name, local(x, 84, half // 2 - 6, 56), SECONDARY, label, [call(o, ctl, method)], 26)
+
+    quality = [("Quality0", "Low", 0), ("Quality2", "Medium", 2), ("Quality4", "High", 4)]
+    graphics = full("Graphics", [text("Heading", local(0, 0, half, 40), "Rendering quality", T_BODY, SOFT)] + [
+        selectable_option(n, local(0, 50 + i * 80, half, 66), label, [call(o, ctl, "SetQuality", q)])
+        for i, (n, label, q) in enumerate(quality)])
+    graphics["components"] = [local(lx, 160, half, 330)]
+    # The language table's columns, in order; a button sets its column for every text.
+    names = ["English", "Türkçe", "Deutsch", "Español", "Français", "Português", "Русский"]
+    bw = (half - 12) // 2
+    languages = full("Languages", [text("Heading", local(0, 0, half, 40), "Language", T_BODY, SOFT)] + [
+        button("Lang" + str(i), local((i % 2) * (bw + 12), 50 + (i // 2) * 64, bw, 54), MUTED, n,
+               [call("Dil", "Dil", "SetLang", i)], 24) for i, n in enumerate(names)], active=False)
+    languages["components"] = [local(lx, 160, half, 330)]
+    sound = button("Sound", local(0, 50, half, 66), MUTED, None, [call(o, ctl, "ToogleMute")], children=[
+        text("open", fill(), "Sound: on", 26),
+        text("off", fill(), "Sound: off", 26, SOFT, 1)])
+    sound["children"][1]["active"] = False
+    general = full("General", [
+        text("Heading", local(0, 0, half, 40), "Sound and links", T_BODY, SOFT),
+        sound,
+        button("RateUs", local(0, 130, half, 66), MUTED, "Rate us", [call(MAIN, "MainPanel", "RateUs")], 26),
+        button("MoreGames", local(0, 210, half, 66), MUTED, "More games", [call(MAIN, "MainPanel", "MoreGames")],
+               26)])
+    general["components"] = [local(rx, 160, half, 330)]
+    modes = [("Input0", "Touch buttons", "arrow_controller"), ("Input1", "Tilt", "tilt_controller"),
+             ("Input2", "Steering wheel", "stering_controller")]
+    driving = full("Driving", [text("Heading", local(0, 0, half, 40), "Steering", T_BODY, SOFT)] + [
+        selectable_option(n, local(0, 50 + i * 80, half, 66), label, [call(MAIN, "MainPanel", m)])
+        for i, (n, label, m) in enumerate(modes)], active=False)
+    driving["components"] = [local(rx, 160, half, 330)]
+    panel = image("Panel", box(px, py, pw, ph), PANEL_SOLID, [
+        text("Title", local(0, 14, pw, 60), "Options", T_HEAD),
+        tab("TabGraphics", lx, "Graphics", "OpenGraphics"),
+        tab("TabLanguages", lx + half // 2 + 6, "Language", "OpenLanguages"),
+        tab("TabGeneral", rx, "General", "OpenGeneral"),
+        tab("TabDriving", rx + half // 2 + 6, "Controls", "OpenDriving"),
+        graphics, languages, general, driving,
+        button("Back", local(pw // 2 - 130, ph - 84, 260, 64), ACCENT, "Back",
+               [call(MAIN, "PanelController", "Options"), call(o, ctl, "Resume")]),
+    ])
+    sel = {"type": "Selection_Btn",
+           "Graphics": [o + "/Panel/Graphics/" + n + "/Selected" for n, _, _ in quality],
+           # tilt, steering wheel, touch buttons
+           "Cnt_select": [o + "/Panel/Driving/" + n + "/Selected" for n in ("Input1", "Input2", "Input0")],
+           "Prv_tn": o + "/Panel/Graphics"}
+    return full("Options", [image("Blocker", fill(), DIM), panel], active=False, components=[
+        {"type": "OptionsMenuController", "graphics": o + "/Panel/Graphics", "languages": o + "/Panel/Languages",
+         "general": o + "/Panel/General", "driving": o + "/Panel/Driving", "ses": o + "/Panel/General/Sound"},
+        sel])
+
+
+def small_overlay(name, title, body, extra, toggle):
+    pw, ph = 760, 440
+    panel = image("Panel", box((W - pw) // 2, (H - ph) // 2, pw, ph), PANEL_SOLID, [
+        text("Title", local(0, 20, pw, 56), title, T_HEAD),
+        text("Body", local(40, 90, pw - 80, 120), body, T_BODY, SOFT),
+    ] + extra + [
+        button("Back", local(pw // 2 - 130, ph - 84, 260, 64), ACCENT, "Back",
+               [call(MAIN, "PanelController", toggle)])])
+    return full(name, [image("Blocker", fill(), DIM), panel], active=False)
+
+
+def main_menu():
+    m = MAIN
+    col_x, col_w = 70, 400
+    content = full("Content", [
+        text("Title", box(col_x - 10, 40, 700, 110), "STOPLINE", T_TITLE, WHITE, 0),
+        text("Tagline", box(col_x, 140, 700, 40), "Drive the route. Stop at every stop.", T_BODY, SOFT, 0),
+        button("Play", box(col_x, 210, col_w, 100), ACCENT, "Play", [call(MENU, "MenuController", "OpenLevelMenu")],
+               44, children=[
+                   {"name": "FirstHint", "components": [local(col_w + 16, 28, 160, 44), {"type": "Image",
+                                                                                          "color": GOOD},
+                                                        {"type": "ShowOneTime", "UniqueId": "PlayHint"}],
+                    "children": [text("Label", fill(), "Start here", 22)]}]),
+        button("Garage", box(col_x, 330, col_w, 76), SECONDARY, "Garage",
+               [call(MENU, "MenuController", "OpenGarajMenu")]),
+        button("Options", box(col_x, 422, col_w, 76), SECONDARY, "Options",
+               [call(m, "PanelController", "Options"), call(m + "/Options", "OptionsMenuController", "Pause")]),
+        button("FreeGoldButton", box(col_x, 514, col_w, 76), GOOD, "Free gold", [call(m, "PanelController",
+                                                                                     "FreeGold")]),
+        button("AboutButton", box(col_x, 612, 192, 64), MUTED, "About", [call(m, "PanelController", "About")], 26),
+        button("Exit", box(col_x + 208, 612, 192, 64), DANGER, "Quit",
+               [show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
+    ])
+    dw, dh = 620, 300
+    exit_dialog = full("ExitDialog", [image("Blocker", fill(), DIM), image("Panel", box((W - dw) // 2, (H - dh) // 2,
+                                                                                        dw, dh), PANEL_SOLID, [
+        text("Question", local(0, 50, dw, 80), "Quit the game?", T_HEAD),
+        button("ExitNo", local(40, dh - 110, 250, 72), MUTED, "Stay", [call(m, "MainPanel", "no")]),
+        button("ExitYes", local(dw - 290, dh - 110, 250, 72), DANGER, "Quit", [call(m, "MainPanel", "yes")]),
+    ])], active=False)
+    about = small_overlay("About", "About", "Stopline: a bus-driving game. Follow the route, stop correctly at "
+                                            "every bus stop and beat the clock.", [], "About")
+    freegold = small_overlay("FreeGold", "Free gold", "Say hello and earn gold, once each.", [
+        button("LikeUs", local(60, 220, 300, 90), SECONDARY, "Visit our page\n+1000 gold",
+               [call(m, "PanelController", "LikeFacebook")], 24),
+        button("RateForGold", local(400, 220, 300, 90), SECONDARY, "Rate the game\n+1500 gold",
+               [call(m, "PanelController", "Vote")], 24),
+    ], "FreeGold")
+    return full("MainMenu", [content, gold_counter("Gold"), exit_dialog, about, freegold, options_overlay()],
+                active=False, components=[
+                    {"type": "PanelController", "options": m + "/Options", "aboutus": m + "/About",
+                     "freegold": m + "/FreeGold", "GoldText": m + "/Gold/GoldText"},
+                    {"type": "MainPanel", "menu": m + "/Content", "exit": m + "/ExitDialog",
+                     "settings": m + "/Options"}])
+
+
+# --- garage ----------------------------------------------------------------------------------------
+
+def garage():
+    return full("GarajMenu", [
+        button("Back", box(24, 24, 180, 64), MUTED, "Back", [call(MENU, "MenuController", "ReturnMainMenu")]),
+        text("Title", box(0, 24, W, 64), "Garage", T_HEAD),
+    ], active=False)
+
+
+# --- level menu ------------------------------------------------------------------------------------
+
+PANEL_X, PANEL_Y, PANEL_W, PANEL_H = 190, 196, 900, 500
+GRID_X, GRID_Y = 27, 64
+GRID_W = COLS * BTN_W + (COLS - 1) * GAP_X
+VIEW_H = ROWS_SHOWN * BTN_H + (ROWS_SHOWN - 1) * GAP_Y
+PITCH = BTN_H + GAP_Y
+
+
+def padlock():
+    """The lock drawn over a locked level: a shackle and a body, in the button's middle."""
+    c = [0.85, 0.87, 0.9, 1]
+    return image("Image", fill(), [0, 0, 0, 0], [
+        image("ShackleL", rect([0.5, 0.5], [0.5, 0.5], [-14, -26], [-9, -4]), c),
+        image("ShackleR", rect([0.5, 0.5], [0.5, 0.5], [9, -26], [14, -4]), c),
+        image("ShackleTop", rect([0.5, 0.5], [0.5, 0.5], [-14, -31], [14, -26]), c),
+        image("Body", rect([0.5, 0.5], [0.5, 0.5], [-21, -6], [21, 24]), c),
+        image("Keyhole", rect([0.5, 0.5], [0.5, 0.5], [-3, 3], [3, 15]), LOCKED),
+    ], extra=None)
+
+
+def level_button(level, label, index, path):
+    """Button `index` of a grid; level "1" carries no lock: the first mission is always playable."""
+    col, row = index % COLS, index // COLS
+    name = ("Level" + level) if not level.startswith("FunMap") else level
+    r = local(col * (BTN_W + GAP_X), row * PITCH, BTN_W, BTN_H)
+    me = path + "/" + name
+    number = text("Number", fill(), label, 34 if len(label) < 4 else 26)
+    if level == "1":
+        return button(name, r, SECONDARY, None, [call("LevelLoader", "LevelLoader", "OpenLevel", "1")], children=[number])
+    lock = padlock()
+    lock["active"] = False
+    color = SECONDARY if not level.startswith("FunMap") else GOOD
+    return button(name, r, color, None, [call(me, "LevelLock", "Click")], children=[number, lock],
+                  extra=[{"type": "LevelLock", "level": level, "theLock": me + "/Image", "theNumber": me + "/Number"}])
+
+
+def grid(panel_path, levels):
+    """A scrolling grid of level buttons: (level, label) pairs."""
+    g = panel_path + "/Grid"
+    content_h = ((len(levels) + COLS - 1) // COLS) * PITCH - GAP_Y
+    buttons = [level_button(lv, label, i, g + "/Content") for i, (lv, label) in enumerate(levels)]
+    return {"name": "Grid", "components": [local(GRID_X, GRID_Y, GRID_W, VIEW_H),
+                                           {"type": "ScrollView", "content": g + "/Content",
+                                            "scrollbar": g + "/Bar", "step": PITCH}],
+            "children": [
+                {"name": "Content", "components": [rect([0, 0], [1, 0], [0, 0], [0, content_h])],
+                 "children": buttons},
+                {"name": "Bar", "components": [rect([1, 0], [1, 1], [14, 0], [30, 0]),
+                                               {"type": "Image", "color": [1, 1, 1, 0.12]},
+                                               {"type": "Scrollbar", "direction": 3}]},
+            ]}
+
+
+def tab_marker(tab_index):
+    tw = 232
+    return image("TabMarker", box(12 + tab_index * (tw + 20), 170, tw, 8), ACCENT)
+
+
+def group_panel(name, subtitle, levels, tab_index, extra, active):
+    p = LEVELS + "/" + name
+    panel = image("Panel", box(PANEL_X, PANEL_Y, PANEL_W, PANEL_H), PANEL, [
+        text("Subtitle", local(0, 12, PANEL_W, 40), subtitle, T_BODY, SOFT),
+        grid(p + "/Panel", levels),
+    ] + extra)
+    return full(name, [tab_marker(tab_index), panel], active=active)
+
+
+def hint(name, x, y, w, s, component):
+    return {"name": name, "components": [local(x, y, w, 40), component],
+            "children": [text("Text", fill(), s, T_BODY, GOLD)]}
+
+
+def level_menu():
+    lm = LEVELS
+    ctl = "LevelMenuController"
+    below = GRID_Y + VIEW_H + 24
+    panels = []
+    for i, (name, label, first, last) in enumerate(GROUPS):
+        levels = [(str(n), str(n)) for n in range(first, last + 1)]
+        extra = []
+        if first == 1:
+            extra.append(hint("FirstMission", 0, below, PANEL_W, "Tap mission 1 to begin",
+                              {"type": "IfLevelIs", "level": ""}))
+        else:
+            extra.append(hint("Unlock", 0, below, PANEL_W, f"Win mission {first - 1} to open these missions",
+                              {"type": "IfHasLevel", "level": str(first), "hasNot": True}))
+        panels.append(group_panel(name, f"Missions {first} to {last}", levels, i, extra, first == 1))
+    maps = [(f"FunMap{n}", f"Map {n}") for n in range(1, FREE_MAPS + 1)]
+    offer_path = lm + "/FreeRoam/Panel/FunMapOffer/Offer"
+    offer = {"name": "FunMapOffer", "components": [local(0, below - 6, PANEL_W, 76),
+                                                   {"type": "IfHasLevel", "level": f"FunMap{FREE_MAPS}",
+                                                    "hasNot": True}],
+             "children": [{"name": "Offer", "components": [fill(), {"type": "FunMapSeller", "price": FUNMAP_PRICE,
+                                                                    "nomoney": lm + "/NoMoney"}],
+                           "children": [
+                               text("Price", local(40, 0, 460, 70), f"All {FREE_MAPS} maps for {FUNMAP_PRICE} gold",
+                                    T_BODY, WHITE, 0),
+                               button("BuyFunMaps", local(PANEL_W - 300, 0, 260, 70), ACCENT, "Buy",
+                                      [call(offer_path, "FunMapSeller", "Buy")])]}]}
+    panels.append(group_panel("FreeRoam", "Free-roam maps: drive where you like, every stop pays", maps, 4, [offer],
+                              False))
+    tw = 232
+    tab_calls = [
+        [call(lm, ctl, "ShowMissions"), show(lm + "/Hardcore", False)],
+        [call(lm, ctl, "ShowMissions2"), show(lm + "/Hardcore", False), show(lm + "/FreeRoam", False)],
+        [call(lm, ctl, "ShowMissions3"), show(lm + "/Hardcore", False), show(lm + "/FreeRoam", False)],
+        [call(lm, ctl, "CheckLevels")] + [show(lm + "/" + g[0], False) for g in GROUPS[:3]] +
+        [show(lm + "/FreeRoam", False), show(lm + "/Hardcore", True)],
+        [call(lm, ctl, "ShowFreemode"), show(lm + "/Hardcore", False)],
+    ]
+    labels = [f"{g[1]} {g[2]}-{g[3]}" for g in GROUPS] + ["Free roam"]
+    tabs = [button("Tab" + ([g[0] for g in GROUPS] + ["FreeRoam"])[i], box(12 + i * (tw + 20), 110, tw, 58), MUTED,
+                   labels[i], tab_calls[i], 26) for i in range(5)]
+    nw, nh = 560, 260
+    nomoney = full("NoMoney", [image("Blocker", fill(), DIM), image("Panel", box((W - nw) // 2, (H - nh) // 2, nw,
+                                                                                 nh), PANEL_SOLID, [
+        text("Message", local(0, 40, nw, 80), "Not enough gold", T_HEAD),
+        button("NoMoneyOk", local(nw // 2 - 120, nh - 100, 240, 68), ACCENT, "OK", [show(lm + "/NoMoney", False)]),
+    ])], active=False)
+    buttons = [lm + "/" + g[0] + "/Panel/Grid/Content/Level" + str(n) for g in GROUPS for n in range(g[2], g[3] + 1)]
+    buttons += [lm + f"/FreeRoam/Panel/Grid/Content/FunMap{n}" for n in range(1, FREE_MAPS + 1)]
+    children = [
+        button("Back", box(24, 24, 180, 64), MUTED, "Back", [call(MENU, "MenuController", "ReturnMainMenu")]),
+        text("Title", box(0, 24, W, 64), "Choose a level", T_HEAD),
+    ] + tabs + panels + [nomoney]
+    return full("LevelMenu", children, active=False, components=[
+        {"type": ctl, "missions": lm + "/Starter", "missions2": lm + "/Timed", "missions3": lm + "/Hard",
+         "freemode": lm + "/FreeRoam", "levelButtons": buttons, "FreeMapButtons": []},
+        {"type": "LevelOpen", "Starter": lm + "/Starter", "Time": lm + "/Timed", "Hard": lm + "/Hard",
+         "Hardcore": lm + "/Hardcore",
+         "StarterSlider": lm + "/Starter/Panel/Grid/Bar", "TimeSlider": lm + "/Timed/Panel/Grid/Bar",
+         "HardSlider": lm + "/Hard/Panel/Grid/Bar", "HardcoreSlider": lm + "/Hardcore/Panel/Grid/Bar"}])
+
+
+# --- daily reward and first-run screen -------------------------------------------------------------
+
+def daily_reward():
+    d = MENU + "/DailyReward"
+    pw, ph = 1000, 440
+    bw, bh, gap = 170, 220, 22
+    x0 = (pw - (5 * bw + 4 * gap)) // 2
+    days = []
+    for i in range(5):
+        prize = f"{DAY_GOLD[i]}\ngold" if i < 4 else f"New bus\n{DAY5_LABEL}"
+        days.append(button(f"Day{i + 1}", local(x0 + i * (bw + gap), 110, bw, bh), MUTED, None,
+                           [show(d, False)], children=[
+                               image("Today", fill(), GOOD, active=False),
+                               text("Day", local(0, 14, bw, 40), f"Day {i + 1}", 28),
+                               text("Prize", local(0, 70, bw, 100), prize, 26, GOLD if i < 4 else WHITE),
+                           ]))
+    panel = image("Panel", box((W - pw) // 2, (H - ph) // 2, pw, ph), PANEL_SOLID, [
+        text("Title", local(0, 18, pw, 56), "Daily reward", T_HEAD),
+        text("Hint", local(0, 66, pw, 36), "Come back every day: day 5 in a row brings a new bus", T_BODY, SOFT),
+        text("Collect", local(0, ph - 86, pw, 60), "Tap today's reward to collect it", T_BODY, GOLD),
+    ] + days)
+    return full("DailyReward", [image("Blocker", fill(), DIM), panel], components=[
+        {"type": "DailyRewardSystem", "day1_reward": DAY_GOLD[0], "day2_reward": DAY_GOLD[1],
+         "day3_reward": DAY_GOLD[2], "day4_reward": DAY_GOLD[3], "big_reward": DAY5_BUS,
+         "buttons": [d + f"/Panel/Day{i + 1}" for i in range(5)]}])
+
+
+def first_screen():
+    pw, ph = 900, 520
+    return full("FirstScreen", [image("Blocker", fill(), [0.04, 0.06, 0.1, 0.8]), image("Panel", box(
+        (W - pw) // 2, (H - ph) // 2, pw, ph), PANEL_SOLID, [
+        text("Title", local(0, 30, pw, 90), "Welcome to STOPLINE", 56),
+        text("Line1", local(60, 150, pw - 120, 80),
+             "Drive your bus along the route, stop at every bus stop in turn and beat the clock.", T_BODY, SOFT),
+        text("Line2", local(60, 240, pw - 120, 80),
+             "Wins open the next missions and pay gold for new buses in the garage.", T_BODY, SOFT),
+        button("FirstScreenClose", local(pw // 2 - 160, ph - 120, 320, 84), ACCENT, "Let's go",
+               [call(GAME + "/FirstScreen", "FirstScreenController", "Close")], 36),
+    ])], active=False, components=[{"type": "FirstScreenController", "mainCanvas": MENU}])
+
+
+def scene():
+    menu = full("Menu", [main_menu(), garage(), level_menu(), daily_reward()], components=[
+        {"type": "Canvas", "enabled": False, "sortOrder": 1},
+        {"type": "MenuController", "mainMenu": MAIN, "garajMenu": MENU + "/GarajMenu", "levelMenu": LEVELS,
+         "menuOpenTime": MENU_OPEN, "menuReturnTime": MENU_RETURN, "garajOpenTime": GARAGE_OPEN,
+         "levelOpenTime": LEVEL_OPEN, "ses": MAIN + "/Options/Panel/General/Sound",
+         "firstScreen": GAME + "/FirstScreen"}])
+    game = full("Game", [menu, first_screen()], active=False)
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas"}, fill()], "children": [game, privacy_panel()]}
+    return {"objects": [
+        camera(),
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light"}]},
+        backdrop(),
+        {"name": "LevelLoader", "components": [{"type": "LevelLoader"}]},
+        # The language table: translates the scene's texts at its start and on a language button.
+        {"name": "Dil", "components": [{"type": "Dil", "csvFile": "lang/languages.txt"}]},
+        canvas,
+    ]}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--out", default=os.path.join(here, "..", "assets", "scenes", "0-MENU.json"))
+    args = ap.parse_args()
+    with open(args.out, "w", encoding="utf-8") as f:
+        json.dump(scene(), f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
