@@ -1,0 +1,191 @@
+// The menu scene played through the game binary, as a player would: consent, first-run screen, daily
+// reward, level menu, options, the free-map offer. Each test has a fresh data directory; a second run
+// on it is a restart of the game.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct MenuRun {
+    int exitCode = -1;
+    Lines out;
+    std::string log;  // standard error
+    // The value a `print pref` line gave, "" when absent.
+    std::string pref(const std::string& key) const {
+        for (const auto& l : out)
+            if (l.rfind(key + "\t", 0) == 0) return l.substr(l.rfind('\t') + 1);
+        return "";
+    }
+    std::string failure() const {
+        for (const auto& l : out)
+            if (l.rfind("FAIL", 0) == 0) return l;
+        return "";
+    }
+};
+
+class MenuScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("stopline-menu-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    MenuRun headless(const std::string& script) {
+        std::ofstream(path("script.txt")) << script;
+        std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --data-dir '" + path("data") +
+                          "' --script '" + path("script.txt") + "' 2>'" + path("err.txt") + "'";
+        MenuRun r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::string all;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
+        int status = ::pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream in(all);
+        for (std::string l; std::getline(in, l);) r.out.push_back(l);
+        std::ifstream err(path("err.txt"));
+        r.log.assign(std::istreambuf_iterator<char>(err), {});
+        return r;
+    }
+
+    std::filesystem::path dir_;
+};
+
+// From the start to the first mission: the consent, the first-run screen, the day-1 reward, a locked
+// mission that stays in the menu and mission 1, which is always open, played and won.
+TEST_F(MenuScriptTest, AFirstStartReachesMissionOneThroughTheMenuAndWinsIt) {
+    MenuRun r = headless(
+        "until scene 0-MENU\n"
+        "click Accept\n"
+        "expect text \"Welcome to STOPLINE\"\n"
+        "click FirstScreenClose\n"
+        "wait 0.5\n"
+        "expect pref Gold 2250\n"  // the first-run 2000 and day 1's 250
+        "expect text \"Daily reward\"\n"
+        "click Day1\n"
+        "expect no text \"Daily reward\"\n"
+        "expect text 2250\n"
+        "click Play\n"
+        "wait 1.2\n"
+        "expect text \"Choose a level\"\n"
+        "click Level15\n"
+        "wait 1\n"
+        "expect scene 0-MENU\n"
+        "click Level1\n"
+        "until scene \"1-ASIL BOLUM\"\n"
+        "expect pref LoadingLevel 1\n"
+        "autopilot on\n"
+        "wait 100\n"
+        "expect pref Levels_1 2\n");
+    EXPECT_EQ(r.exitCode, 0) << r.failure();
+    EXPECT_EQ(r.failure(), "");
+}
+
+// The streak by the local clock: the same day pays nothing and hides the panel, the next day pays
+// day 2, and after a missed day the streak starts over at day 1.
+TEST_F(MenuScriptTest, TheDailyRewardFollowsTheLocalClock) {
+    const std::string menu = "until scene 0-MENU\n";
+    const std::string gold = "wait 0.5\nprint pref Gold\nprint pref DailyRewardGiven\n";
+    MenuRun first = headless(menu + "click Accept\nclick FirstScreenClose\n" + gold + "click Day1\n");
+    ASSERT_EQ(first.exitCode, 0) << first.failure();
+    EXPECT_EQ(first.pref("Gold"), "2250");
+    int today = std::stoi(first.pref("DailyRewardGiven"));
+
+    MenuRun sameDay = headless(menu + gold + "expect no text \"Daily reward\"\n");
+    EXPECT_EQ(sameDay.exitCode, 0) << sameDay.failure();
+    EXPECT_EQ(sameDay.pref("Gold"), "2250");
+
+    MenuRun nextDay = headless("clock +1\n" + menu + gold + "expect text \"Daily reward\"\nclick Day2\n");
+    EXPECT_EQ(nextDay.exitCode, 0) << nextDay.failure();
+    EXPECT_EQ(nextDay.pref("Gold"), "2750");
+    EXPECT_EQ(nextDay.pref("DailyRewardGiven"), std::to_string(today + 1));
+
+    // Day 1 is the only day that can be collected after a gap.
+    MenuRun afterGap = headless("clock +3\n" + menu + gold + "click Day1\n");
+    EXPECT_EQ(afterGap.exitCode, 0) << afterGap.failure();
+    EXPECT_EQ(afterGap.pref("Gold"), "3000");
+    EXPECT_EQ(afterGap.pref("DailyRewardGiven"), std::to_string(today + 3));
+}
+
+TEST_F(MenuScriptTest, QualityChosenInTheOptionsIsAppliedAtOnceAndAfterARestart) {
+    MenuRun r = headless(
+        "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
+        "click Options\n"
+        "click Quality4\n"
+        "expect pref QualityLevel 4\n"
+        "click Back\n"
+        "click Play\n");  // the overlay is closed and game time runs again: the level menu opens
+    ASSERT_EQ(r.exitCode, 0) << r.failure();
+    MenuRun again = headless("until scene 0-MENU\nwait 0.5\nexpect pref QualityLevel 4\n");
+    EXPECT_EQ(again.exitCode, 0) << again.failure();
+    // The menu applies the stored level when it starts.
+    EXPECT_NE(again.log.find("MenuController: quality level 4"), std::string::npos) << again.log;
+}
+
+TEST_F(MenuScriptTest, TheFreeMapsAreSoldTogetherOnlyForEnoughGold) {
+    const std::string toMaps =
+        "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
+        "click Play\nwait 1.2\nclick TabFreeRoam\n";
+    MenuRun poor = headless(toMaps +
+                            "click BuyFunMaps\n"
+                            "expect text \"Not enough gold\"\n"
+                            "expect pref Gold 2250\n"
+                            "click NoMoneyOk\n"
+                            "click FunMap7\n"  // still locked: nothing happens
+                            "wait 1\n"
+                            "expect scene 0-MENU\n"
+                            "print prefs\n");
+    EXPECT_EQ(poor.exitCode, 0) << poor.failure();
+    EXPECT_EQ(poor.pref("Levels_count"), "1");
+
+    MenuRun rich = headless(
+        "until scene 0-MENU\nset pref Gold int 7500\nwait 0.5\n"
+        "click Play\nwait 1.2\nclick TabFreeRoam\n"
+        "click BuyFunMaps\n"
+        "expect pref Gold 0\n"
+        "expect no text \"Not enough gold\"\n"
+        "expect pref Levels_count 20\n"
+        "click FunMap7\n"
+        "until scene \"1-ASIL BOLUM\"\n"
+        "expect pref LoadingLevel FunMap7\n");
+    EXPECT_EQ(rich.exitCode, 0) << rich.failure();
+}
+
+TEST_F(MenuScriptTest, TheExitDialogAsksFirst) {
+    MenuRun r = headless(
+        "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
+        "click Exit\n"
+        "expect text \"Quit the game?\"\n"
+        "click ExitNo\n"
+        "expect no text \"Quit the game?\"\n"
+        "click Garage\n"
+        "wait 1.2\n"
+        "click Back\n"
+        "wait 1.2\n"
+        "click Exit\n"
+        "click ExitYes\n"
+        "wait 1\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.failure(), "FAIL wait 1 (line 16): the game has quit");
+}
+
+}  // namespace
