@@ -39,7 +39,7 @@ MENU_OPEN, MENU_RETURN, GARAGE_OPEN, LEVEL_OPEN = 0.2, 1.0, 1.0, 1.0
 # The daily reward: gold on days 1 to 4, a bus on day 5.
 DAY_GOLD = [250, 500, 750, 1000]
 DAY5_BUS = "bmw"
-DAY5_LABEL = "BMW bus"
+DAY5_LABEL = "BMW"
 
 # Every free-roam map at once.
 FUNMAP_PRICE = 7500
@@ -84,9 +84,12 @@ def local(x, y, w, h):
     return box(x, y, w, h)
 
 
-def text(name, r, s, size, color=WHITE, align=1):
-    return {"name": name, "components": [r, {"type": "Text", "text": s, "fontSize": size, "color": color,
-                                             "alignment": align}]}
+def text(name, r, s, size, color=WHITE, align=1, dynamic=False):
+    """A text; a dynamic one (a number, a name, a text code writes) is left alone by the language table."""
+    t = {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align}
+    if dynamic:
+        t["dynamic"] = True
+    return {"name": name, "components": [r, t]}
 
 
 def image(name, r, color, children=None, active=True, extra=None):
@@ -131,7 +134,7 @@ def gold_counter(name, text_name="GoldText"):
     """Top-right balance: a coin and the amount."""
     return image(name, box(W - 300, 24, 276, 64), PANEL, [
         image("Coin", local(14, 14, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
-        text(text_name, local(60, 0, 200, 64), "0", T_BUTTON, WHITE, 2),
+        text(text_name, local(60, 0, 200, 64), "0", T_BUTTON, WHITE, 2, True),
     ])
 
 
@@ -310,8 +313,8 @@ def options_overlay():
     names = ["English", "Türkçe", "Deutsch", "Español", "Français", "Português", "Русский"]
     bw = (half - 12) // 2
     languages = full("Languages", [text("Heading", local(0, 0, half, 40), "Language", T_BODY, SOFT)] + [
-        button("Lang" + str(i), local((i % 2) * (bw + 12), 50 + (i // 2) * 64, bw, 54), MUTED, n,
-               [call("Dil", "Dil", "SetLang", i)], 24) for i, n in enumerate(names)], active=False)
+        button("Lang" + str(i), local((i % 2) * (bw + 12), 50 + (i // 2) * 64, bw, 54), MUTED, None,
+               [call("Dil", "Dil", "SetLang", i)], children=[text("Label", fill(), n, 24, dynamic=True)]) for i, n in enumerate(names)], active=False)
     languages["components"] = [local(lx, 160, half, 330)]
     sound = button("Sound", local(0, 50, half, 66), MUTED, None, [call(o, ctl, "ToogleMute")], children=[
         text("open", fill(), "Sound: on", 26),
@@ -394,10 +397,12 @@ def main_menu():
     about = small_overlay("About", "About", "Stopline: a bus-driving game. Follow the route, stop correctly at "
                                             "every bus stop and beat the clock.", [], "About")
     freegold = small_overlay("FreeGold", "Free gold", "Say hello and earn gold, once each.", [
-        button("LikeUs", local(60, 220, 300, 90), SECONDARY, "Visit our page\n+1000 gold",
-               [call(m, "PanelController", "LikeFacebook")], 24),
-        button("RateForGold", local(400, 220, 300, 90), SECONDARY, "Rate the game\n+1500 gold",
-               [call(m, "PanelController", "Vote")], 24),
+        button("LikeUs", local(60, 200, 300, 110), SECONDARY, None, [call(m, "PanelController", "LikeFacebook")],
+               children=[text("Label", local(0, 10, 300, 44), "Visit our page", 24),
+                         text("Amount", local(0, 56, 300, 44), "+1000", 28, GOLD, 1, True)]),
+        button("RateForGold", local(400, 200, 300, 110), SECONDARY, None, [call(m, "PanelController", "Vote")],
+               children=[text("Label", local(0, 10, 300, 44), "Rate the game", 24),
+                         text("Amount", local(0, 56, 300, 44), "+1500", 28, GOLD, 1, True)]),
     ], "FreeGold")
     return full("MainMenu", [content, gold_counter("Gold"), exit_dialog, about, freegold, options_overlay()],
                 active=False, components=[
@@ -443,7 +448,7 @@ def level_button(level, label, index, path):
     name = ("Level" + level) if not level.startswith("FunMap") else level
     r = local(col * (BTN_W + GAP_X), row * PITCH, BTN_W, BTN_H)
     me = path + "/" + name
-    number = text("Number", fill(), label, 34 if len(label) < 4 else 26)
+    number = text("Number", fill(), label, 34, dynamic=True)
     if level == "1":
         return button(name, r, SECONDARY, None, [call("LevelLoader", "LevelLoader", "OpenLevel", "1")], children=[number])
     lock = padlock()
@@ -504,7 +509,7 @@ def level_menu():
             extra.append(hint("Unlock", 0, below, PANEL_W, f"Win mission {first - 1} to open these missions",
                               {"type": "IfHasLevel", "level": str(first), "hasNot": True}))
         panels.append(group_panel(name, f"Missions {first} to {last}", levels, i, extra, first == 1))
-    maps = [(f"FunMap{n}", f"Map {n}") for n in range(1, FREE_MAPS + 1)]
+    maps = [(f"FunMap{n}", str(n)) for n in range(1, FREE_MAPS + 1)]
     offer_path = lm + "/FreeRoam/Panel/FunMapOffer/Offer"
     offer = {"name": "FunMapOffer", "components": [local(0, below - 6, PANEL_W, 76),
                                                    {"type": "IfHasLevel", "level": f"FunMap{FREE_MAPS}",
@@ -560,12 +565,13 @@ def daily_reward():
     x0 = (pw - (5 * bw + 4 * gap)) // 2
     days = []
     for i in range(5):
-        prize = f"{DAY_GOLD[i]}\ngold" if i < 4 else f"New bus\n{DAY5_LABEL}"
+        amount, what = (str(DAY_GOLD[i]), "gold") if i < 4 else (DAY5_LABEL, "New bus")
         days.append(button(f"Day{i + 1}", local(x0 + i * (bw + gap), 110, bw, bh), MUTED, None,
                            [show(d, False)], children=[
                                image("Today", fill(), GOOD, active=False),
                                text("Day", local(0, 14, bw, 40), f"Day {i + 1}", 28),
-                               text("Prize", local(0, 70, bw, 100), prize, 26, GOLD if i < 4 else WHITE),
+                               text("Amount", local(0, 80, bw, 40), amount, 30, GOLD, 1, True),
+                               text("Prize", local(0, 124, bw, 40), what, 21, WHITE),
                            ]))
     panel = image("Panel", box((W - pw) // 2, (H - ph) // 2, pw, ph), PANEL_SOLID, [
         text("Title", local(0, 18, pw, 56), "Daily reward", T_HEAD),
