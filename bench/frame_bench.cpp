@@ -26,7 +26,7 @@ struct DrivenLevel {
 
     explicit DrivenLevel(const std::string& level) {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1});
-        eng->setPrefs(store.get());
+        eng->provideExternal<engine::PreferenceStore>(*store);
         physics = std::make_unique<engine::PhysicsWorld>(*eng);
         ui = std::make_unique<engine::UiSystem>(*eng);
         eng->addSystem(ui.get());

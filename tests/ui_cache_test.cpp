@@ -90,7 +90,7 @@ struct CacheFixture : ::testing::Test {
         GameObject* o = rectObject(*eng, "Other", top, {900, 400, 100, 100});
         o->addComponent<Image>();
         other = o->addComponent<Button>();
-        eng->input().setPointer(kPointer);
+        engine::Input::of(*eng).setPointer(kPointer);
         eng->frame(kFrame);
     }
     void TearDown() override { eng->removeSystem(&ui); }
@@ -189,7 +189,7 @@ TEST_F(CacheFixture, AStillInterfaceIsNotWalkedAgain) {
     eng->frame(kFrame);
     uint64_t walks = ui.drawListRebuilds();
     for (int i = 0; i < 30; ++i) {
-        eng->input().setPointer({float(100 + i), 150});  // hover follows the pointer without a walk
+        engine::Input::of(*eng).setPointer({float(100 + i), 150});  // hover follows the pointer without a walk
         button->gameObject().getComponent<Text>()->text = std::to_string(i);
         eng->frame(kFrame);
         ui.drawList();
