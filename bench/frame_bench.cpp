@@ -7,9 +7,17 @@
 #include "game/data/Database.h"
 #include "game/level/Autopilot.h"
 #include "game/level/StartPointScript.h"
+#include "platform/ads/display_ads.h"
+#include "platform/ads/video_ads.h"
+#include "platform/analytics/analytics.h"
+#include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
+#include "platform/input/scripted_input.h"
+#include "platform/net/scripted_web_client.h"
+#include "platform/os/os.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/render_backend.h"
 #include "platform/ui/ui_system.h"
 
 namespace {
@@ -27,6 +35,23 @@ struct DrivenLevel {
     explicit DrivenLevel(const std::string& level) {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1});
         eng->provideExternal<engine::PreferenceStore>(*store);
+        // The stand-ins a headless run of the game plays with.
+        eng->provide<engine::LocalClock>(std::make_unique<engine::SystemLocalClock>());
+        engine::SystemInfo info;
+        info.operatingSystem = "Linux";
+        info.memoryMB = 8192;
+        eng->provide<engine::SystemInfoSource>(std::make_unique<engine::FixedSystemInfo>(info));
+        eng->provide<engine::LinkOpener>(std::make_unique<engine::RecordingLinkOpener>());
+        eng->provide<engine::RenderBackend>(std::make_unique<engine::NullRenderer>());
+        auto audio = std::make_unique<engine::NullAudioBackend>();
+        audio->recording = false;
+        eng->provide<engine::AudioBackend>(std::move(audio));
+        eng->provide<engine::InputBackend>(std::make_unique<engine::ScriptedInput>(*eng), true);
+        eng->provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
+        auto& ads = eng->provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
+        eng->provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(ads));
+        eng->provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(ads));
+        eng->provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
         physics = std::make_unique<engine::PhysicsWorld>(*eng);
         ui = std::make_unique<engine::UiSystem>(*eng);
         eng->addSystem(ui.get());
