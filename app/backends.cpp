@@ -20,6 +20,7 @@ namespace app {
 
 namespace {
 
+#if STOPLINE_WITH_WINDOW
 // Runs right after the event pump at every frame start: F11 switches fullscreen, the interface hit
 // tests in the window's current pixels, and closing the window quits the game.
 class WindowFollower : public engine::EngineSystem {
@@ -41,6 +42,7 @@ private:
     engine::Window& window_;
     engine::SdlEventPump& events_;
 };
+#endif
 
 // Both advert stand-ins follow one state, which a script driver reaches as the AdStandInState service.
 void provideAdStandIns(engine::Engine& e) {
@@ -78,6 +80,7 @@ void provideHeadlessBackends(engine::Engine& e) {
     provideOfflineServices(e);
 }
 
+#if STOPLINE_WITH_WINDOW
 bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& options, bool interactive,
                            WindowBackends& out, std::string& error) {
     auto window = engine::Window::open(options, &error);
@@ -103,5 +106,6 @@ bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& optio
     }
     return true;
 }
+#endif
 
 }  // namespace app

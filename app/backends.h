@@ -31,7 +31,8 @@ struct WindowBackends {
     engine::RenderBackend* renderer = nullptr;
     engine::SdlEventPump* events = nullptr;
 };
-// False, with the reason in `error`, when no window or no OpenGL 3.3 context can be had.
+// False, with the reason in `error`, when no window or no OpenGL 3.3 context can be had. Only in
+// stopline-window.
 bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& options, bool interactive,
                            WindowBackends& out, std::string& error);
 

@@ -11,9 +11,15 @@
 #include "game/level/Autopilot.h"
 #include "level_runs.h"
 #include "platform/os/data_dir.h"
-#include "render_modes.h"
 #include "script/script_mode.h"
 #include "session.h"
+#if STOPLINE_WITH_WINDOW
+#include "render_modes.h"
+#else
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#endif
 
 namespace {
 
@@ -59,6 +65,7 @@ int dumpPrefs(const app::SessionOptions& options) {
     return 0;
 }
 
+#if STOPLINE_WITH_WINDOW
 // Opens a level for a run with a picture; the autopilot, when asked, lives in pilot for the run.
 std::function<void(engine::Engine&)> levelOpener(app::Session& session, const std::string& level,
                                                  bool autopilot, std::unique_ptr<game::Autopilot>& pilot) {
@@ -70,6 +77,19 @@ std::function<void(engine::Engine&)> levelOpener(app::Session& session, const st
         }
     };
 }
+#else
+// The modes with a picture are stopline-window's, installed beside this program; it takes the same
+// command line.
+int runWithWindow(char** argv) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = argv[0];
+    std::string program = (self.parent_path() / "stopline-window").string();
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "stopline: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
 
 }  // namespace
 
@@ -138,9 +158,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#if !STOPLINE_WITH_WINDOW
+    if (scriptOptions.offscreen || !screenshot.empty() || renderBench || !headless)
+        return runWithWindow(argv);
+#endif
     if (scriptOptions.wanted())
         return app::runScriptMode(scriptOptions, options, level, headless, quality, kHeadlessFrameTime);
 
+#if STOPLINE_WITH_WINDOW
     if (!screenshot.empty() || renderBench) {
         auto session = app::Session::open(options);
         if (!session) return 1;
@@ -158,6 +183,7 @@ int main(int argc, char** argv) {
             return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
         return app::runScreenshot(*session, screenshot, seconds < 0 ? 4.0 : seconds, ro);
     }
+#endif
 
     if (!level.empty() && headless) {
         auto session = app::Session::open(options);
@@ -173,6 +199,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#if STOPLINE_WITH_WINDOW
     if (!headless) {
         options.openLinks = true;
         auto session = app::Session::open(options);
@@ -185,6 +212,7 @@ int main(int argc, char** argv) {
         if (!level.empty()) ro.prepare = levelOpener(*session, level, autopilot, pilot);
         return app::runWindowed(*session, ro);
     }
+#endif
     auto session = app::Session::open(options);
     if (!session) return 1;
     app::useHeadlessDevice(*session, scriptOptions);

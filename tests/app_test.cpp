@@ -124,3 +124,25 @@ TEST_F(AppTest, ValidatorWinsEveryMission) {
 }
 
 }  // namespace
+
+// A headless run must not load the window, OpenGL, font and sound libraries: their loading was most of
+// its start-up. The windowed modes still work, from the program beside it.
+TEST_F(AppTest, HeadlessProgramLoadsNoGraphicsLibrariesAndHandsPicturesOn) {
+    std::string cmd = std::string("LD_TRACE_LOADED_OBJECTS=1 '") + STOPLINE_BINARY + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string loaded;
+    std::array<char, 4096> buf;
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) loaded.append(buf.data(), n);
+    ::pclose(p);
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << loaded;
+    for (const char* lib : {"libSDL2", "libepoxy", "libfontconfig", "libGL", "libX11"})
+        EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded:\n" << loaded;
+
+    std::filesystem::path png = dir / "shot.png";
+    std::filesystem::create_directories(dir);
+    GameRun run = runGame({"--screenshot", png.string(), "--seconds", "0.1", "--data-dir", data()});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("screenshot "), std::string::npos) << run.out;
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}

@@ -8,7 +8,9 @@
 #include "backends.h"
 #include "level_runs.h"
 #include "platform/os/system_info.h"
+#if STOPLINE_WITH_WINDOW
 #include "render_modes.h"
+#endif
 #include "script/script_parser.h"
 #include "script/script_runner.h"
 #include "script/script_services.h"
@@ -49,6 +51,7 @@ private:
     float dt_;
 };
 
+#if STOPLINE_WITH_WINDOW
 class OffscreenHost : public script::ScriptHost {
 public:
     OffscreenHost(engine::Engine& e, OffscreenPicture& picture, float dt)
@@ -63,6 +66,7 @@ private:
     OffscreenPicture& picture_;
     float dt_;
 };
+#endif
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -105,6 +109,7 @@ int runScriptMode(const ScriptModeOptions& options, const SessionOptions& sessio
     useHeadlessDevice(*session, options);
     engine::Engine& e = session->engine();
 
+#if STOPLINE_WITH_WINDOW
     std::unique_ptr<OffscreenPicture> picture;
     if (options.offscreen) {
         RenderOptions ro;
@@ -114,6 +119,11 @@ int runScriptMode(const ScriptModeOptions& options, const SessionOptions& sessio
     } else {
         provideHeadlessBackends(e);
     }
+#else
+    // Offscreen scripts are stopline-window's; this program hands them on before it gets here.
+    (void)quality;
+    provideHeadlessBackends(e);
+#endif
     script::ScriptServices services(e, session->ui().screenSize());
     // The script starts once the first scene, or the level scene, has started.
     if (!level.empty()) {
@@ -126,10 +136,10 @@ int runScriptMode(const ScriptModeOptions& options, const SessionOptions& sessio
         e.frame(0.0f);
     }
     std::unique_ptr<script::ScriptHost> host;
-    if (picture)
-        host = std::make_unique<OffscreenHost>(e, *picture, frameTime);
-    else
-        host = std::make_unique<HeadlessHost>(e, frameTime);
+#if STOPLINE_WITH_WINDOW
+    if (picture) host = std::make_unique<OffscreenHost>(e, *picture, frameTime);
+#endif
+    if (!host) host = std::make_unique<HeadlessHost>(e, frameTime);
     script::ScriptRunner runner(*session, services, *host, frameTime);
     return runner.run(parsed.commands);
 }

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/render/png_writer.h"
-
 namespace engine {
 
 namespace {
@@ -480,15 +478,6 @@ std::vector<gl::MeshData> Model::primitiveMesh(int mesh, int primitive, std::str
     return split(verts, tris);
 }
 
-ImageData Model::decodeImage(int image, std::string* error) const {
-    if (image < 0 || size_t(image) >= images_.size()) {
-        if (error) *error = "no image " + std::to_string(image);
-        return {};
-    }
-    std::string why;
-    ImageData img = decodeImageBytes(images_[size_t(image)].encoded, &why);
-    if (img.empty() && error) *error = "image " + std::to_string(image) + ": " + why;
-    return img;
-}
+// Model::decodeImage is in model_images.cpp, with the renderer's backend: it needs the image library.
 
 }  // namespace engine

@@ -8,7 +8,10 @@
 namespace engine {
 
 UiHit raycastUi(Engine& engine, Vec2 screenPoint, Vec2 screenSize) {
-    std::vector<UiElement> list = uiDrawList(engine);
+    return raycastUi(uiDrawList(engine), screenPoint, screenSize);
+}
+
+UiHit raycastUi(const std::vector<UiElement>& list, Vec2 screenPoint, Vec2 screenSize) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const UiElement& e = *it;
         if (!e.rectTransform) continue;

@@ -9,7 +9,8 @@
 
 namespace engine {
 
-UiSystem::UiSystem(Engine& engine, Vec2 screenSize) : engine_(engine), screenSize_(screenSize) {}
+UiSystem::UiSystem(Engine& engine, Vec2 screenSize)
+    : engine_(engine), screenSize_(screenSize), cache_(engine) {}
 
 UiSystem::~UiSystem() {
     if (auto* h = hovered_.get()) h->hovered_ = false;
@@ -19,9 +20,11 @@ UiSystem::~UiSystem() {
 
 void UiSystem::onFrameStart() {
     Input& in = Input::of(engine_);
+    interfaceChanged_ |= cache_.refresh();
     // Each press and release where it happened, in order, however many came since the last frame: a
     // tap that is down and up again before this frame still clicks.
-    for (const PointerButtonEvent& e : in.takePointerButtonEvents()) {
+    auto events = in.takePointerButtonEvents();
+    for (const PointerButtonEvent& e : events) {
         if (e.down) {
             press(e.position);
             drag(e.position);
@@ -30,13 +33,22 @@ void UiSystem::onFrameStart() {
             release(e.position);
         }
     }
+    // The controls' handlers may have changed the interface.
+    if (!events.empty()) interfaceChanged_ |= cache_.refresh();
     Vec2 p = in.pointerPosition();
     drag(p);
     hover(p);
 }
 
+const std::vector<UiElement>& UiSystem::drawList() {
+    interfaceChanged_ |= cache_.refresh();
+    return cache_.elements();
+}
+
+UiHit UiSystem::raycast(Vec2 p) { return raycastUi(drawList(), p, screenSize_); }
+
 void UiSystem::press(Vec2 p) {
-    Selectable* s = raycastUi(engine_, p, screenSize_).selectable;
+    Selectable* s = raycast(p).selectable;
     down_ = s;
     if (!s) return;
     s->down_ = true;
@@ -68,11 +80,17 @@ void UiSystem::release(Vec2 p) {
     if (!b) return;
     b->onPointerUp.invoke();
     // onPointerUp may have changed the interface; look again.
-    if (raycastUi(engine_, p, screenSize_).selectable == b) b->click();
+    if (raycast(p).selectable == b) b->click();
 }
 
 void UiSystem::hover(Vec2 p) {
-    Selectable* h = raycastUi(engine_, p, screenSize_).selectable;
+    // Nothing the answer depends on has moved: the pointer, the screen, the interface.
+    if (hoverValid_ && !interfaceChanged_ && p == hoverPoint_ && screenSize_ == hoverScreen_) return;
+    Selectable* h = raycastUi(cache_.elements(), p, screenSize_).selectable;
+    interfaceChanged_ = false;
+    hoverValid_ = true;
+    hoverPoint_ = p;
+    hoverScreen_ = screenSize_;
     if (Selectable* old = hovered_.get(); old && old != h) old->hovered_ = false;
     hovered_ = h;
     if (h) h->hovered_ = true;

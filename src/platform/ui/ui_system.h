@@ -7,8 +7,15 @@
 // Presses and releases come from the input's list of button events, in the order they happened and
 // where they happened, so several within one frame all count; a test may set the pointer between
 // frames without a script.
+//
+// The draw list is kept between frames (see DrawListCache) and hover is looked up again only when the
+// pointer moved, the screen changed size or the interface changed.
+#include <vector>
+
 #include "platform/core/engine.h"
 #include "platform/core/ref.h"
+#include "platform/ui/draw_list_cache.h"
+#include "platform/ui/hit_test.h"
 
 namespace engine {
 
@@ -28,6 +35,13 @@ public:
     Vec2 screenSize() const { return screenSize_; }
 
     void onFrameStart() override;
+    void onComponentEnabled(Component&) override { cache_.invalidate(); }
+    void onComponentDisabled(Component&) override { cache_.invalidate(); }
+
+    // The interface as it stands now, from the cache; valid until the next call or frame.
+    const std::vector<UiElement>& drawList();
+    // Walks of the scenes the cache has made (tests and benchmarks).
+    uint64_t drawListRebuilds() const { return cache_.rebuilds(); }
 
     Selectable* hoveredControl() const { return hovered_.get(); }
     Selectable* pressedControl() const { return down_.get(); }
@@ -37,11 +51,18 @@ private:
     void drag(Vec2 p);
     void release(Vec2 p);
     void hover(Vec2 p);
+    UiHit raycast(Vec2 p);
 
     Engine& engine_;
     Vec2 screenSize_;
     Ref<Selectable> down_;
     Ref<Selectable> hovered_;
+    DrawListCache cache_;
+    // Set by any refresh that saw a change, cleared when hover is looked up.
+    bool interfaceChanged_ = true;
+    bool hoverValid_ = false;
+    Vec2 hoverPoint_;
+    Vec2 hoverScreen_;
 };
 
 // Clicks at a screen point through the input, as a mouse would: pointer down for one frame, up in the

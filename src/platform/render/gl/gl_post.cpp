@@ -58,8 +58,9 @@ void main() {
     vec3 color = textureLod(uSource, vUv, 0.0).rgb;
 #endif
 #ifdef LENS_DIRT
-    // Dirt shows where the picture is bright, as light scattering on a smudged lens would.
-    vec3 dirt = textureLod(uDirt, vUv, 0.0).rgb;
+    // Dirt shows where the picture is bright, as light scattering on a smudged lens would. The dirt
+    // comes stretched to the output's size already, so one unfiltered fetch reads it.
+    vec3 dirt = texelFetch(uDirt, ivec2(gl_FragCoord.xy), 0).rgb;
     color += dirt * uDirtStrength * (0.25 + luma(color));
 #endif
     fragColor = vec4(color, 1.0);
@@ -94,11 +95,33 @@ bool PostPass::init(std::string* error) {
     return true;
 }
 
+// Filtering the small dirt texture up to the screen at every pixel of every frame was a sixth of a
+// frame on a software rasteriser; filtered once into a screen-sized copy, the same picture costs a fetch.
+void PostPass::stretchDirt(int width, int height) {
+    if (dirtStretched_ && dirtStretched_->width() == width && dirtStretched_->height() == height) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    dirtStretched_ = std::make_unique<RenderTarget>(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, dirtStretched_->framebuffer());
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    copy_.program.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, dirt_->id());
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+}
+
 void PostPass::present(const RenderTarget& source, int width, int height, const PostSettings& settings) {
     Variant* v = &copy_;
     if (settings.smoothEdges) v = &smooth_;
     if (settings.lensDirt > 0) {
         if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
+        stretchDirt(width, height);
         v = &smoothDirt_;
     }
     glViewport(0, 0, width, height);
@@ -112,7 +135,7 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
     glBindTexture(GL_TEXTURE_2D, source.colorTexture());
     if (v->dirt >= 0) {
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, dirt_->id());
+        glBindTexture(GL_TEXTURE_2D, dirtStretched_->colorTexture());
         glActiveTexture(GL_TEXTURE0);
     }
     glBindVertexArray(vao_);

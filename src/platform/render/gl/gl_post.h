@@ -31,10 +31,12 @@ private:
         int source = -1, texel = -1, dirt = -1, dirtStrength = -1;
     };
     bool build(Variant& v, const char* name, const char* defines, std::string* error);
+    void stretchDirt(int width, int height);
 
     Variant copy_, smooth_, smoothDirt_;
     unsigned vao_ = 0;
     std::unique_ptr<Texture> dirt_;
+    std::unique_ptr<RenderTarget> dirtStretched_;  // dirt_ filtered to the output's size
 };
 
 }  // namespace engine::gl

@@ -15,6 +15,7 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace engine {
 
@@ -283,7 +284,14 @@ void UiPainter::paint(Engine& engine, int width, int height) {
     Canvas* canvas = nullptr;
     float scale = 1;
     Vec2 origin;
-    for (const UiElement& e : uiDrawList(engine)) {
+    // The interface system keeps the list between frames; without one it is walked afresh.
+    std::vector<UiElement> walked;
+    const std::vector<UiElement>* list = &walked;
+    if (auto* ui = engine.system<UiSystem>())
+        list = &ui->drawList();
+    else
+        walked = uiDrawList(engine);
+    for (const UiElement& e : *list) {
         if (e.canvas != canvas) {
             canvas = e.canvas;
             scale = canvas->scaleFactor(screen);
