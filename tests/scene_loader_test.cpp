@@ -363,7 +363,7 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {"BadSyntax", "", "", "syntax error"},
+    {"BadSyntax", "", "", "syntax error: parse error at line 3, column 1"},
     {"BadUnknownType", "Root/Child", "TestNoSuchPart", "unknown component type"},
     {"BadUnknownField", "Root/Child", "TestLoaderPart.cuont", "unknown field"},
     {"BadWrongType", "Root/Child", "TestLoaderPart.count", "integer"},
