@@ -12,7 +12,9 @@ namespace fuzz_support {
 
 inline const std::string& scratchDir() {
     static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / ("stopline-fuzz-" + std::to_string(::getpid()))).string();
+        std::string d =
+            (std::filesystem::temp_directory_path() / ("stopline-fuzz-" + std::to_string(::getpid())))
+                .string();
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
         return d;

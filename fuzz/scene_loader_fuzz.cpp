@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = fuzz_support::scratchDir() + "/scene.json";
-    fuzz_support::writeInput(path, data, size);
-    engine::SceneLoader loader(STOPLINE_DEFAULT_ASSETS);
-    auto r = loader.loadSceneFile(path, "Fuzz");
+    // One loader for the run: the shipped prefabs are parsed once, as in the game.
+    static engine::SceneLoader loader(STOPLINE_DEFAULT_ASSETS);
+    auto r = loader.loadSceneText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json",
+                                  "Fuzz");
     fuzz_support::checkVerdict(r.scene != nullptr, r.error);
     return 0;
 }

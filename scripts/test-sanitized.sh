@@ -20,7 +20,12 @@ cmake --build build-asan -j"$JOBS"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-(cd build-asan && ctest --output-on-failure -j"$JOBS")
+# The tests that draw through Mesa's software GL run without the leak check: the driver is unloaded
+# before exit, so what it keeps cannot even be attributed to it (and LeakSanitizer's tracer crashes
+# beside llvmpipe's threads). Memory errors and undefined behaviour are still caught there.
+GL_TESTS='^(RenderGl|RenderGlyphs)\.'
+(cd build-asan && ctest --output-on-failure -j"$JOBS" -E "$GL_TESTS")
+(cd build-asan && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$JOBS" -R "$GL_TESTS")
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 work="$(mktemp -d)"

@@ -552,6 +552,23 @@ SceneLoader::Result SceneLoader::loadSceneFile(const std::string& path, const st
     return r;
 }
 
+SceneLoader::Result SceneLoader::loadSceneText(std::string_view text, const std::string& label,
+                                               const std::string& name) {
+    Result r;
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::parse(text));
+    if (!doc->ok()) {
+        r.error = describe(label, "", "", "syntax error: " + doc->error());
+        return r;
+    }
+    SceneBuilder b(*this, label, std::move(doc), name, -1);
+    if (b.failed() || !b.step(1 << 30)) {
+        r.error = b.error();
+        return r;
+    }
+    r.scene = b.take();
+    return r;
+}
+
 std::shared_ptr<const JsonDocument> SceneLoader::prefabJson(const std::string& name, std::string* error) {
     auto it = prefabs_.find(name);
     if (it != prefabs_.end()) return it->second;

@@ -51,6 +51,8 @@ public:
     Result loadScene(const std::string& name);
     // Builds a scene from a file outside the assets (tests, tools).
     Result loadSceneFile(const std::string& path, const std::string& name, int buildIndex = -1);
+    // Builds a scene from text; label stands for the file in messages.
+    Result loadSceneText(std::string_view text, const std::string& label, const std::string& name);
     // Builds a detached copy of a prefab; null and *error on failure.
     std::unique_ptr<GameObject> buildPrefab(const std::string& name, std::string* error);
     // Starts a build that proceeds a few objects at a time; null and *error when the file is unusable.
