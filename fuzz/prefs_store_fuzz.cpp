@@ -1,5 +1,6 @@
 // Any bytes as the save file: the store opens it, or moves it aside and starts fresh, or says it cannot;
-// whatever it opened can be read, written and saved.
+// whatever it opened can be read and written. (No explicit save: its full sync would make each input
+// cost a disk flush.)
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (auto& e : opened.store->entries()) (void)opened.store->getString(e.key);
             opened.store->setInt("Gold", 7);
             if (opened.store->getInt("Gold") != 7) std::abort();
-            opened.store->save();
         }
     }
     return 0;

@@ -266,6 +266,15 @@ TEST(SceneLoader, RepeatedComponentTypesOnAnInstanceAddressTheirOwnComponents) {
     auto* first = again->getComponents<TestLoaderPart>().at(0);
     ASSERT_EQ(first->doors.size(), 3u);
     for (auto& d : first->doors) EXPECT_EQ(d.get(), again->findChild("B"));
+
+    // The same with a type the prefab lacks: the instance adds it, the override sets it again.
+    GameObject* third = r.scene->findPath("Third");
+    ASSERT_NE(third, nullptr);
+    auto* plus = third->getComponent<TestLoaderPlus>();
+    ASSERT_NE(plus, nullptr);
+    EXPECT_EQ(third->getComponents<TestLoaderPlus>().size(), 1u);
+    ASSERT_EQ(plus->doors.size(), 3u);
+    for (auto& d : plus->doors) EXPECT_EQ(d.get(), third->findChild("B"));
 }
 
 // The report's case on a shipped bus: a second MaterialLoader entry has no component to address.

@@ -76,23 +76,26 @@ public:
         return f;
     }
 
-    // A field of a component that an earlier entry of this file may have set already (a prefab's
-    // component addressed by an instance or an override). References of the earlier write point
-    // into storage the later write replaced; only the latest write's references are resolved.
-    void beginTrackedWrite(const Component* c, const FieldInfo* f) {
-        tracked_ = {c, f};
-        trackedGeneration_ = ++generations_[tracked_];
+    // The field about to be set. `again` marks a component that an earlier entry of this file may
+    // have set already (addressed by a prefab instance or an override): references of an earlier write
+    // point into storage the later write replaced, so only the latest write's references are resolved.
+    // A component made by the entry itself is new, so its writes need no count.
+    void beginWrite(const Component* c, const FieldInfo* f, bool again) {
+        writing_ = {c, f};
+        generation_ = again ? ++generations_[writing_] : 0;
     }
-    void endTrackedWrite() { tracked_ = {}; }
 
     GameObject* findObject(const std::string& path) override { return scene->findPath(path); }
     void defer(std::function<std::string()> fn) override {
-        deferred_.push_back({curObject, field(), tracked_, trackedGeneration_, std::move(fn)});
+        deferred_.push_back({curObject, field(), writing_, generation_, std::move(fn)});
     }
 
     std::string resolveAll() {
         for (auto& d : deferred_) {
-            if (d.key.first && generations_[d.key] != d.generation) continue;  // overwritten since
+            if (!generations_.empty())
+                if (auto it = generations_.find(d.key);
+                    it != generations_.end() && it->second != d.generation)
+                    continue;  // set again since
             std::string e = d.fn();
             if (!e.empty()) return describe(file, d.object, d.field, e);
         }
@@ -112,8 +115,8 @@ private:
     std::vector<Deferred> deferred_;
     std::string_view fieldName_, fieldKey_;
     int fieldIndex_ = -1;
-    WriteKey tracked_{};
-    int trackedGeneration_ = 0;
+    WriteKey writing_{};
+    int generation_ = 0;
     std::map<WriteKey, int> generations_;
 };
 
@@ -202,7 +205,7 @@ std::string applyComponents(GameObject& obj, const JsonValue& list, FileContext&
                                 std::to_string(ofType) + " " + typeName + " component" +
                                 (ofType == 1 ? "" : "s"));
         }
-        bool tracked = c != nullptr;
+        bool addressed = c != nullptr;
         if (!c) {
             if (!type->create) return ctx.fail("component type '" + typeName + "' cannot be created");
             c = obj.addComponent(*type);
@@ -218,9 +221,8 @@ std::string applyComponents(GameObject& obj, const JsonValue& list, FileContext&
             }
             const FieldInfo* f = type->field(std::string(key));
             if (!f) return ctx.fail("unknown field of " + typeName);
-            if (tracked) ctx.beginTrackedWrite(c, f);
+            ctx.beginWrite(c, f, addressed);
             std::string e = f->set(*c, v, ctx);
-            ctx.endTrackedWrite();
             if (!e.empty()) return ctx.fail(e);
         }
     }
