@@ -10,6 +10,8 @@
 #include "platform/core/json_document.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
+#include "platform/os/clock.h"
+#include "platform/os/system_info.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/ui_system.h"
@@ -25,7 +27,12 @@ void BM_OpenLevelSceneAndFirstFrame(benchmark::State& state) {
         auto store = engine::PreferenceStore::openInMemory();
         {
             engine::Engine eng(engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1});
-            eng.setPrefs(store.get());
+            eng.provideExternal<engine::PreferenceStore>(*store);
+            // The level's behaviours read the player database, which asks for the machine and the date.
+            eng.provide<engine::LocalClock>(
+                std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 1, 1, 12, 0, 0}));
+            eng.provide<engine::SystemInfoSource>(
+                std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
             engine::PhysicsWorld physics(eng);
             engine::UiSystem ui(eng);
             eng.addSystem(&ui);
