@@ -20,14 +20,20 @@ cmake --build build-asan -j"$JOBS"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-# The tests that draw through Mesa's software GL run without the leak check: the driver is unloaded
-# before exit, so what it keeps cannot even be attributed to it (and LeakSanitizer's tracer crashes
-# beside llvmpipe's threads). Memory errors and undefined behaviour are still caught there.
-GL_TESTS='^(RenderGl|RenderGlyphs)\.'
-(cd build-asan && ctest --output-on-failure -j"$JOBS" -E "$GL_TESTS")
-(cd build-asan && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$JOBS" -R "$GL_TESTS")
+# Mesa's software GL driver is loaded for the whole run: the GL library unloads it before exit, and
+# what it keeps could then not even be attributed to it. llvmpipe draws on the calling thread, as
+# LeakSanitizer's tracer does not survive its worker threads.
+lib="/usr/lib/$(uname -m)-linux-gnu"
+for f in "$lib/dri/swrast_dri.so" "$lib/libEGL_mesa.so.0"; do
+  if [ -f "$f" ]; then export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }$f"; fi
+done
+export LP_NUM_THREADS=0
+(cd build-asan && ctest --output-on-failure -j"$JOBS")
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
+# An input that fails a target is kept in build-asan/fuzz-artifacts/ (and the run fails).
+artifacts="$PWD/build-asan/fuzz-artifacts"
+mkdir -p "$artifacts"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in scene_loader prefab_loader prefs_store; do
@@ -35,8 +41,14 @@ for target in scene_loader prefab_loader prefs_store; do
   mkdir -p "$work/$target"
   cp tests/fuzz_corpus/"$target"/* "$work/$target"/
   dict=()
-  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "fuzzing $target for ${FUZZ_SECONDS}s"
-  build-asan/fuzz/"${target}_fuzz" "${dict[@]}" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" 2>&1 | tail -n 12
+  if ! build-asan/fuzz/"${target}_fuzz" "${dict[@]}" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$work/$target" \
+    >"$work/$target.log" 2>&1; then
+    cat "$work/$target.log"
+    echo "fuzz target $target failed; the input is in $artifacts" >&2
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/$target.log"
 done
