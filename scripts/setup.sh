@@ -9,6 +9,7 @@ PACKAGES=(
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libtinygltf-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfontconfig-dev fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 libgl1 libglx-mesa0 libgles2
+  libsimdjson-dev clang libclang-rt-14-dev
 )
 
 missing=()

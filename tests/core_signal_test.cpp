@@ -98,6 +98,7 @@ TEST_F(SignalTest, ADestroyedOwnersHandlerIsNotCalled) {
         gHeard.clear();
         Signal<std::string> s;
         auto* parent = eng->createObject("Parent");
+        engine::Ref<engine::GameObject> parentRef = parent;
         auto* doomed = listener("Doomed", parent);
         auto* keeper = listener("Keeper");
         hear(s, *doomed);
@@ -115,7 +116,7 @@ TEST_F(SignalTest, ADestroyedOwnersHandlerIsNotCalled) {
         s.emit("freed");
         EXPECT_EQ(take(), (Lines{"Keeper:freed"}));
         EXPECT_EQ(s.connectionCount(), 1u);
-        eng->destroy(parent);
+        if (parentRef) eng->destroy(parent);  // gone already when it was the one destroyed
         eng->destroy(&keeper->gameObject());
         eng->frame(kSixtieth);
     }

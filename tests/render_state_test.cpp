@@ -79,7 +79,8 @@ TEST(RenderMaterial, CodecReadsGivenKeysAndKeepsTheRest) {
          }) {
         Material m = start;
         NoReferences ctx;
-        EXPECT_EQ(engine::FieldCodec<Material>::read(m, Json::parse(c.json), ctx), "") << c.json;
+        EXPECT_EQ(engine::FieldCodec<Material>::read(m, engine::JsonDocument::parse(c.json).root(), ctx), "")
+            << c.json;
         EXPECT_EQ(m, c.expected) << c.json;
     }
 }
@@ -102,7 +103,8 @@ TEST(RenderMaterial, CodecRefusesBadValuesAndLeavesTheFieldAlone) {
          }) {
         Material m = start;
         NoReferences ctx;
-        std::string error = engine::FieldCodec<Material>::read(m, Json::parse(c.json), ctx);
+        std::string error =
+            engine::FieldCodec<Material>::read(m, engine::JsonDocument::parse(c.json).root(), ctx);
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.json << " -> '" << error << "'";
         EXPECT_EQ(m, start) << c.json;
     }
@@ -112,7 +114,10 @@ TEST(RenderMaterial, WrittenMaterialReadsBackTheSame) {
     const Material m{"bus", {0.2f, 0.4f, 0.6f, 0.8f}, "livery_3"};
     Material back{"other", Color::black(), "x"};
     NoReferences ctx;
-    ASSERT_EQ(engine::FieldCodec<Material>::read(back, engine::FieldCodec<Material>::write(m), ctx), "");
+    ASSERT_EQ(
+        engine::FieldCodec<Material>::read(
+            back, engine::JsonDocument::parse(engine::FieldCodec<Material>::write(m).dump()).root(), ctx),
+        "");
     EXPECT_EQ(back, m);
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/register.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ public:
     engine::Ref<GameObject> target;
     engine::Ref<TestLoaderPart> peer;
     engine::Event clicked;
+    std::vector<engine::Ref<GameObject>> doors;
     int updates = 0;
 
     void onUpdate() override { ++updates; }
@@ -49,6 +54,7 @@ ENGINE_REGISTER(TestLoaderPart, "TestLoaderPart", "") {
     t.field("target", &TestLoaderPart::target);
     t.field("peer", &TestLoaderPart::peer);
     t.field("clicked", &TestLoaderPart::clicked);
+    t.field("doors", &TestLoaderPart::doors);
     t.method("Add", &TestLoaderPart::Add);
     t.method("Scale", &TestLoaderPart::Scale);
     t.method("Hit", &TestLoaderPart::Hit);
@@ -82,6 +88,10 @@ int logLinesWith(const std::string& needle) {
     auto& h = engine::log::history();
     return int(std::count_if(h.begin(), h.end(),
                              [&](const std::string& l) { return l.find(needle) != std::string::npos; }));
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 int countObjects(const GameObject& g) {
@@ -221,6 +231,137 @@ TEST(SceneLoader, InstantiatedPrefabsAreIndependentCopies) {
     EXPECT_EQ(eng.instantiate("TestNoSuchPrefab"), nullptr);
 }
 
+// The n-th entry of a type on an instance addresses the n-th component of that type; each entry's
+// lists (references, events) land in its own component, whatever the entries before it did.
+TEST(SceneLoader, RepeatedComponentTypesOnAnInstanceAddressTheirOwnComponents) {
+    engine::SceneLoader loader(assetsDir());
+    auto r = loader.loadScene("TwinScene");
+    ASSERT_TRUE(r.scene) << r.error;
+    GameObject* twin = r.scene->findPath("Twin");
+    ASSERT_NE(twin, nullptr);
+    auto parts = twin->getComponents<TestLoaderPart>();
+    ASSERT_EQ(parts.size(), 2u);
+    GameObject* a = twin->findChild("A");
+    GameObject* b = twin->findChild("B");
+    EXPECT_EQ(parts[0]->count, 1);
+    EXPECT_EQ(parts[1]->count, 2);
+    ASSERT_EQ(parts[0]->doors.size(), 1u);
+    EXPECT_EQ(parts[0]->doors[0].get(), a);
+    ASSERT_EQ(parts[1]->doors.size(), 3u);
+    EXPECT_EQ(parts[1]->doors[0].get(), b);
+    EXPECT_EQ(parts[1]->doors[1].get(), a);
+    EXPECT_EQ(parts[1]->doors[2].get(), b);
+
+    parts[0]->clicked.invoke();
+    EXPECT_FALSE(a->activeSelf());
+    EXPECT_TRUE(b->activeSelf());
+    parts[1]->clicked.invoke();
+    EXPECT_FALSE(b->activeSelf());
+    EXPECT_EQ(parts[0]->count, 6);  // a bound call reaches the first part of its type
+    EXPECT_EQ(parts[1]->count, 2);
+
+    // A list set twice on one component (the instance, then an override of its root): the last wins.
+    GameObject* again = r.scene->findPath("Again");
+    ASSERT_NE(again, nullptr);
+    auto* first = again->getComponents<TestLoaderPart>().at(0);
+    ASSERT_EQ(first->doors.size(), 3u);
+    for (auto& d : first->doors) EXPECT_EQ(d.get(), again->findChild("B"));
+
+    // The same with a type the prefab lacks: the instance adds it, the override sets it again.
+    GameObject* third = r.scene->findPath("Third");
+    ASSERT_NE(third, nullptr);
+    auto* plus = third->getComponent<TestLoaderPlus>();
+    ASSERT_NE(plus, nullptr);
+    EXPECT_EQ(third->getComponents<TestLoaderPlus>().size(), 1u);
+    ASSERT_EQ(plus->doors.size(), 3u);
+    for (auto& d : plus->doors) EXPECT_EQ(d.get(), third->findChild("B"));
+}
+
+// The report's case on a shipped bus: a second MaterialLoader entry has no component to address.
+TEST(SceneLoader, ASecondEntryBeyondTheShippedPrefabsComponentsIsRefused) {
+    std::string path = testing_support::uniqueTempPath("twin-golf", ".json");
+    writeFile(path, R"({"objects": [{"prefab": "golf", "components": [)"
+                    R"({"type": "MaterialLoader", "busDoors": ["golf/Body"]},)"
+                    R"({"type": "MaterialLoader", "busDoors": ["", "", ""]}]}]})");
+    engine::SceneLoader loader(STOPLINE_DEFAULT_ASSETS);
+    auto r = loader.loadSceneFile(path, "TwinGolf");
+    EXPECT_FALSE(r.scene);
+    EXPECT_THAT(r.error, HasSubstr("object 'golf'"));
+    EXPECT_THAT(r.error, HasSubstr("field 'MaterialLoader'"));
+    EXPECT_THAT(r.error, HasSubstr("only 1 MaterialLoader component"));
+    std::remove(path.c_str());
+}
+
+TEST(SceneLoader, APrefabWithANumberOutOfRangeIsRefusedWithOneMessage) {
+    engine::log::clearHistory();
+    engine::Engine eng(engine::EngineConfig{assetsDir(), 1});
+    EXPECT_EQ(eng.instantiate("TestHugeNumber"), nullptr);
+    EXPECT_EQ(logLinesWith("prefabs/TestHugeNumber.json: syntax error: number overflow parsing '-1e309'"), 1);
+}
+
+// A chain of `children` depth objects deep, each named "n", holding a part whose label is `leaf`.
+std::string chainFile(int depth, const std::string& leaf = R"("x")") {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) s += R"({"name": "n", "children": [)";
+    s += R"({"name": "leaf", "components": [{"type": "TestLoaderPart", "label": )" + leaf + "}]}";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s + "]}";
+}
+
+TEST(SceneLoader, NestingIsBuiltUpToItsLimitAndRefusedPastIt) {
+    engine::SceneLoader loader(assetsDir());
+    std::string path = testing_support::uniqueTempPath("deep", ".json");
+
+    // The leaf sits at the deepest level allowed.
+    writeFile(path, chainFile(engine::SceneLoader::kMaxDepth - 1));
+    auto ok = loader.loadSceneFile(path, "Deep");
+    ASSERT_TRUE(ok.scene) << ok.error;
+    std::string leafPath;
+    for (int i = 0; i < engine::SceneLoader::kMaxDepth - 1; ++i) leafPath += "n/";
+    GameObject* leaf = ok.scene->findPath(leafPath + "leaf");
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->path(), leafPath + "leaf");
+
+    // One level more, and far more: refused by the loader, then by the parser before any object is built.
+    struct Case {
+        int depth;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{engine::SceneLoader::kMaxDepth, "field 'children': objects nested deeper than " +
+                                                   std::to_string(engine::SceneLoader::kMaxDepth)},
+          Case{100000, "syntax error: nested deeper than 1024 levels"}}) {
+        SCOPED_TRACE(c.depth);
+        writeFile(path, chainFile(c.depth));
+        auto r = loader.loadSceneFile(path, "Deep");
+        EXPECT_FALSE(r.scene);
+        EXPECT_THAT(r.error, HasSubstr(path));
+        EXPECT_THAT(r.error, HasSubstr(c.message));
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+
+    // Deep JSON inside a field value: the parser refuses it too, without recursing.
+    std::string deepValue = std::string(1000000, '[') + std::string(1000000, ']');
+    writeFile(path, chainFile(1, deepValue));
+    auto r = loader.loadSceneFile(path, "Deep");
+    EXPECT_FALSE(r.scene);
+    EXPECT_THAT(r.error, HasSubstr(path));
+    EXPECT_THAT(r.error, HasSubstr("syntax error: nested deeper than 1024 levels"));
+    std::remove(path.c_str());
+}
+
+TEST(SceneLoader, ADeepPrefabIsRefused) {
+    std::string dir = testing_support::uniqueTempPath("deep-assets", "");
+    std::filesystem::create_directories(dir + "/prefabs");
+    writeFile(dir + "/prefabs/Deep.json", chainFile(10000));
+    engine::SceneLoader loader(dir);
+    std::string error;
+    EXPECT_EQ(loader.buildPrefab("Deep", &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("prefabs/Deep.json"));
+    EXPECT_THAT(error, HasSubstr("nested deeper than"));
+    std::filesystem::remove_all(dir);
+}
+
 // ---------------------------------------------------------------- bad files
 
 struct BadFile {
@@ -231,7 +372,7 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {"BadSyntax", "", "", "syntax error"},
+    {"BadSyntax", "", "", "syntax error: parse error at line 3, column 1"},
     {"BadUnknownType", "Root/Child", "TestNoSuchPart", "unknown component type"},
     {"BadUnknownField", "Root/Child", "TestLoaderPart.cuont", "unknown field"},
     {"BadWrongType", "Root/Child", "TestLoaderPart.count", "integer"},
@@ -244,6 +385,10 @@ const BadFile kBadFiles[] = {
     {"BadObjectKey", "Root/Child", "colour", "unknown key"},
     {"BadOverridePath", "BusA/Nope", "overrides", "no object"},
     {"BadPrefabLoop", "Garage/TestLoop", "prefab", "includes itself"},
+    {"BadTwinExtra", "Twin", "TestLoaderPart", "only 2 TestLoaderPart components"},
+    {"BadNumberRange", "", "", "syntax error: number overflow parsing '1e309'"},
+    {"BadNumberInPrefab", "Garage/TestHugeNumber", "prefab",
+     "prefabs/TestHugeNumber.json: syntax error: number overflow parsing '-1e309'"},
 };
 
 const BadFile& badFile(const std::string& scene) {

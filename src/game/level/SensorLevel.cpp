@@ -4,15 +4,16 @@
 
 namespace engine {
 
-std::string FieldCodec<game::SensorLevel>::read(game::SensorLevel& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) return "expected {\"AS\": path, \"rate\": number}";
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "AS" && it.key() != "rate")
-            return "unknown field '" + it.key() + "' of a sensor level (known: AS, rate)";
-    if (j.contains("AS"))
-        if (auto e = FieldCodec<Ref<AudioSource>>::read(v.AS, j["AS"], ctx); !e.empty()) return "AS: " + e;
-    if (j.contains("rate"))
-        if (auto e = FieldCodec<float>::read(v.rate, j["rate"], ctx); !e.empty()) return "rate: " + e;
+std::string FieldCodec<game::SensorLevel>::read(game::SensorLevel& v, const JsonValue& j, LoadContext& ctx) {
+    if (!j.isObject()) return "expected {\"AS\": path, \"rate\": number}";
+    for (JsonValue item : j)
+        if (item.key() != "AS" && item.key() != "rate")
+            return "unknown field '" + std::string(item.key()) + "' of a sensor level (known: AS, rate)";
+    if (j.has("AS"))
+        if (auto e = FieldCodec<Ref<AudioSource>>::read(v.AS, j.find("AS"), ctx); !e.empty())
+            return "AS: " + e;
+    if (j.has("rate"))
+        if (auto e = FieldCodec<float>::read(v.rate, j.find("rate"), ctx); !e.empty()) return "rate: " + e;
     return "";
 }
 

@@ -22,7 +22,7 @@ namespace engine {
 template <>
 struct FieldCodec<game::SensorLevel> {
     static constexpr const char* name = "sensor level";
-    static std::string read(game::SensorLevel& v, const Json& j, LoadContext& ctx);
+    static std::string read(game::SensorLevel& v, const JsonValue& j, LoadContext& ctx);
     static Json write(const game::SensorLevel& v);
 };
 

@@ -46,8 +46,8 @@ bool parseEasing(const std::string& name, Easing* out) {
     return false;
 }
 
-std::string FieldCodec<Easing>::read(Easing& v, const Json& j, LoadContext&) {
-    if (j.is_string() && parseEasing(j.get<std::string>(), &v)) return "";
+std::string FieldCodec<Easing>::read(Easing& v, const JsonValue& j, LoadContext&) {
+    if (j.isString() && parseEasing(std::string(j.asString()), &v)) return "";
     return "expected an easing: \"linear\", \"easeIn\", \"easeOut\" or \"easeInOut\"";
 }
 

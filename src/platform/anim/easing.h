@@ -18,7 +18,7 @@ bool parseEasing(const std::string& name, Easing* out);
 template <>
 struct FieldCodec<Easing> {
     static constexpr const char* name = "easing";
-    static std::string read(Easing& v, const Json& j, LoadContext& ctx);
+    static std::string read(Easing& v, const JsonValue& j, LoadContext& ctx);
     static Json write(const Easing& v) { return easingName(v); }
 };
 

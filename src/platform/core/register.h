@@ -34,9 +34,9 @@ struct FieldCodec;
 template <>
 struct FieldCodec<bool> {
     static constexpr const char* name = "bool";
-    static std::string read(bool& v, const Json& j, LoadContext&) {
-        if (!j.is_boolean()) return "expected a bool";
-        v = j.get<bool>();
+    static std::string read(bool& v, const JsonValue& j, LoadContext&) {
+        if (!j.isBool()) return "expected a bool";
+        v = j.asBool();
         return "";
     }
     static Json write(const bool& v) { return v; }
@@ -44,13 +44,12 @@ struct FieldCodec<bool> {
 
 namespace detail {
 // JSON integers are 64 bits; one that does not fit an int is refused rather than wrapped.
-inline std::string readInt(int& v, const Json& j) {
-    if (!j.is_number_integer()) return "expected an integer";
-    bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT_MAX)
-                                       : j.get<int64_t>() >= INT_MIN && j.get<int64_t>() <= INT_MAX;
+inline std::string readInt(int& v, const JsonValue& j) {
+    if (!j.isInteger()) return "expected an integer";
+    bool fits = j.kind() == JsonKind::Int && j.asInt64() >= INT_MIN && j.asInt64() <= INT_MAX;
     if (!fits)
         return "expected an integer from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
-    v = j.get<int>();
+    v = static_cast<int>(j.asInt64());
     return "";
 }
 }  // namespace detail
@@ -58,16 +57,16 @@ inline std::string readInt(int& v, const Json& j) {
 template <>
 struct FieldCodec<int> {
     static constexpr const char* name = "int";
-    static std::string read(int& v, const Json& j, LoadContext&) { return detail::readInt(v, j); }
+    static std::string read(int& v, const JsonValue& j, LoadContext&) { return detail::readInt(v, j); }
     static Json write(const int& v) { return v; }
 };
 
 template <>
 struct FieldCodec<float> {
     static constexpr const char* name = "float";
-    static std::string read(float& v, const Json& j, LoadContext&) {
-        if (!j.is_number()) return "expected a number";
-        v = j.get<float>();
+    static std::string read(float& v, const JsonValue& j, LoadContext&) {
+        if (!j.isNumber()) return "expected a number";
+        v = j.asFloat();
         return "";
     }
     static Json write(const float& v) { return v; }
@@ -76,22 +75,22 @@ struct FieldCodec<float> {
 template <>
 struct FieldCodec<std::string> {
     static constexpr const char* name = "string";
-    static std::string read(std::string& v, const Json& j, LoadContext&) {
-        if (!j.is_string()) return "expected a string";
-        v = j.get<std::string>();
+    static std::string read(std::string& v, const JsonValue& j, LoadContext&) {
+        if (!j.isString()) return "expected a string";
+        v = j.asString();
         return "";
     }
     static Json write(const std::string& v) { return v; }
 };
 
 namespace detail {
-inline std::string readFloats(float* out, size_t minN, size_t maxN, const Json& j) {
-    if (!j.is_array() || j.size() < minN || j.size() > maxN)
+inline std::string readFloats(float* out, size_t minN, size_t maxN, const JsonValue& j) {
+    if (!j.isArray() || j.size() < minN || j.size() > maxN)
         return "expected an array of " + std::to_string(minN) +
                (minN == maxN ? "" : " to " + std::to_string(maxN)) + " numbers";
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return "expected an array of numbers";
-        out[i] = j[i].get<float>();
+        if (!j[i].isNumber()) return "expected an array of numbers";
+        out[i] = j[i].asFloat();
     }
     return "";
 }
@@ -100,7 +99,7 @@ inline std::string readFloats(float* out, size_t minN, size_t maxN, const Json& 
 template <>
 struct FieldCodec<Vec2> {
     static constexpr const char* name = "vector2";
-    static std::string read(Vec2& v, const Json& j, LoadContext&) {
+    static std::string read(Vec2& v, const JsonValue& j, LoadContext&) {
         float f[2];
         auto e = detail::readFloats(f, 2, 2, j);
         if (e.empty()) v = {f[0], f[1]};
@@ -112,7 +111,7 @@ struct FieldCodec<Vec2> {
 template <>
 struct FieldCodec<Vec3> {
     static constexpr const char* name = "vector3";
-    static std::string read(Vec3& v, const Json& j, LoadContext&) {
+    static std::string read(Vec3& v, const JsonValue& j, LoadContext&) {
         float f[3];
         auto e = detail::readFloats(f, 3, 3, j);
         if (e.empty()) v = {f[0], f[1], f[2]};
@@ -124,7 +123,7 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Color> {
     static constexpr const char* name = "colour";
-    static std::string read(Color& v, const Json& j, LoadContext&) {
+    static std::string read(Color& v, const JsonValue& j, LoadContext&) {
         float f[4] = {1, 1, 1, 1};
         auto e = detail::readFloats(f, 3, 4, j);
         if (e.empty()) v = {f[0], f[1], f[2], f[3]};
@@ -139,13 +138,13 @@ template <class T>
 struct FieldCodec<Ref<T>> {
     static constexpr const char* name =
         std::is_same_v<T, GameObject> ? "object reference" : "component reference";
-    static std::string read(Ref<T>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
+    static std::string read(Ref<T>& v, const JsonValue& j, LoadContext& ctx) {
+        if (j.isNull()) {
             v = nullptr;
             return "";
         }
-        if (!j.is_string()) return "expected a path (string) or null";
-        std::string path = j.get<std::string>();
+        if (!j.isString()) return "expected a path (string) or null";
+        std::string path(j.asString());
         Ref<T>* slot = &v;
         ctx.defer([slot, path, &ctx]() -> std::string {
             GameObject* obj = ctx.findObject(path);
@@ -174,8 +173,8 @@ struct FieldCodec<Ref<T>> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static constexpr const char* name = "array";
-    static std::string read(std::vector<T>& v, const Json& j, LoadContext& ctx) {
-        if (!j.is_array()) return "expected an array";
+    static std::string read(std::vector<T>& v, const JsonValue& j, LoadContext& ctx) {
+        if (!j.isArray()) return "expected an array";
         // Size first: deferred reference slots must not move after they are handed out.
         v.clear();
         v.resize(j.size());
@@ -196,7 +195,7 @@ struct FieldCodec<std::vector<T>> {
 template <>
 struct FieldCodec<Event> {
     static constexpr const char* name = "event";
-    static std::string read(Event& v, const Json& j, LoadContext& ctx);
+    static std::string read(Event& v, const JsonValue& j, LoadContext& ctx);
     static Json write(const Event&) { return Json::array(); }
 };
 
@@ -206,7 +205,7 @@ concept EnumField = std::is_enum_v<T>;
 template <EnumField T>
 struct FieldCodec<T> {
     static constexpr const char* name = "enumeration (int)";
-    static std::string read(T& v, const Json& j, LoadContext&) {
+    static std::string read(T& v, const JsonValue& j, LoadContext&) {
         int n = 0;
         if (auto e = detail::readInt(n, j); !e.empty()) return e;
         v = static_cast<T>(n);
@@ -225,7 +224,7 @@ public:
         static_assert(std::is_base_of_v<C, T>);
         info_.fields.push_back(FieldInfo{
             name, FieldCodec<M>::name,
-            [member](Component& c, const Json& j, LoadContext& ctx) {
+            [member](Component& c, const JsonValue& j, LoadContext& ctx) {
                 return FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
             },
             [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); }});
@@ -236,7 +235,7 @@ public:
     template <class V>
     TypeBuilder& property(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
         info_.fields.push_back(FieldInfo{name, FieldCodec<V>::name,
-                                         [setter](Component& c, const Json& j, LoadContext& ctx) {
+                                         [setter](Component& c, const JsonValue& j, LoadContext& ctx) {
                                              V v{};
                                              auto e = FieldCodec<V>::read(v, j, ctx);
                                              if (e.empty()) (static_cast<T&>(c).*setter)(v);

@@ -1,9 +1,8 @@
 #include "platform/core/scene_loader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
@@ -14,30 +13,39 @@ namespace engine {
 
 namespace {
 
-std::string describe(const std::string& file, const std::string& object, const std::string& field,
-                     const std::string& message) {
-    std::string out = file;
-    if (!object.empty()) out += ": object '" + object + "'";
-    if (!field.empty()) out += ", field '" + field + "'";
-    return out + ": " + message;
+// Names from a file may hold control characters; a message stays on one line.
+std::string printable(const std::string& s) {
+    if (std::none_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return s;
+    std::string out;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
-// Reads and parses a JSON file; on failure *error names the file and where the syntax broke.
-bool readJson(const std::string& path, const std::string& label, Json& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = describe(label, "", "", "cannot open the file");
-        return false;
-    }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    try {
-        out = Json::parse(buf.str());
-    } catch (const Json::parse_error& e) {
-        *error = describe(label, "", "", std::string("syntax error: ") + e.what());
-        return false;
-    }
-    return true;
+std::string describe(const std::string& file, const std::string& object, const std::string& field,
+                     const std::string& message) {
+    std::string out = printable(file);
+    if (!object.empty()) out += ": object '" + printable(object) + "'";
+    if (!field.empty()) out += ", field '" + printable(field) + "'";
+    return out + ": " + printable(message);
+}
+
+// Reads and parses a JSON file; on failure *error names the file and what is wrong with it.
+std::shared_ptr<const JsonDocument> readJson(const std::string& path, const std::string& label,
+                                             std::string* error) {
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::load(path));
+    if (doc->ok()) return doc;
+    *error = describe(label, "", "", doc->unreadable() ? doc->error() : "syntax error: " + doc->error());
+    return nullptr;
 }
 
 // The objects of one file and the references waiting for all of them to exist.
@@ -46,31 +54,70 @@ public:
     explicit FileContext(std::string file) : file(std::move(file)) {}
     std::string file;
     Scene* scene = nullptr;
-    std::string curObject, curField;
+    std::string curObject;
+
+    // The field being read, kept in pieces and joined only for a message: "components[2]",
+    // "Type" or "Type.key".
+    void setField(std::string_view name, int index = -1) {
+        fieldName_ = name;
+        fieldKey_ = {};
+        fieldIndex_ = index;
+    }
+    void setField(std::string_view type, std::string_view key) {
+        fieldName_ = type;
+        fieldKey_ = key;
+        fieldIndex_ = -1;
+    }
+    void clearField() { setField({}); }
+    std::string field() const {
+        std::string f(fieldName_);
+        if (fieldIndex_ >= 0) f += "[" + std::to_string(fieldIndex_) + "]";
+        if (!fieldKey_.empty()) f += "." + std::string(fieldKey_);
+        return f;
+    }
+
+    // The field about to be set. `again` marks a component that an earlier entry of this file may
+    // have set already (addressed by a prefab instance or an override): references of an earlier write
+    // point into storage the later write replaced, so only the latest write's references are resolved.
+    // A component made by the entry itself is new, so its writes need no count.
+    void beginWrite(const Component* c, const FieldInfo* f, bool again) {
+        writing_ = {c, f};
+        generation_ = again ? ++generations_[writing_] : 0;
+    }
 
     GameObject* findObject(const std::string& path) override { return scene->findPath(path); }
     void defer(std::function<std::string()> fn) override {
-        deferred.push_back({curObject, curField, std::move(fn)});
+        deferred_.push_back({curObject, field(), writing_, generation_, std::move(fn)});
     }
 
     std::string resolveAll() {
-        for (auto& d : deferred) {
+        for (auto& d : deferred_) {
+            if (!generations_.empty())
+                if (auto it = generations_.find(d.key);
+                    it != generations_.end() && it->second != d.generation)
+                    continue;  // set again since
             std::string e = d.fn();
             if (!e.empty()) return describe(file, d.object, d.field, e);
         }
-        deferred.clear();
+        deferred_.clear();
         return "";
     }
-    std::string fail(const std::string& message) const {
-        return describe(file, curObject, curField, message);
-    }
+    std::string fail(const std::string& message) const { return describe(file, curObject, field(), message); }
 
 private:
+    using WriteKey = std::pair<const Component*, const FieldInfo*>;
     struct Deferred {
         std::string object, field;
+        WriteKey key;
+        int generation;
         std::function<std::string()> fn;
     };
-    std::vector<Deferred> deferred;
+    std::vector<Deferred> deferred_;
+    std::string_view fieldName_, fieldKey_;
+    int fieldIndex_ = -1;
+    WriteKey writing_{};
+    int generation_ = 0;
+    std::map<WriteKey, int> generations_;
 };
 
 const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation",
@@ -78,13 +125,13 @@ const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position"
 const char* const kOverrideKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components"};
 
 template <size_t N>
-bool allowedKey(const std::string& k, const char* const (&keys)[N]) {
+bool allowedKey(std::string_view k, const char* const (&keys)[N]) {
     for (const char* a : keys)
         if (k == a) return true;
     return false;
 }
 
-std::string readVec3(const Json& j, Vec3& out) {
+std::string readVec3(const JsonValue& j, Vec3& out) {
     float f[3];
     auto e = detail::readFloats(f, 3, 3, j);
     if (e.empty()) out = {f[0], f[1], f[2]};
@@ -92,126 +139,132 @@ std::string readVec3(const Json& j, Vec3& out) {
 }
 
 // Name, tag, active flag and transform of an object spec.
-std::string applyObjectProps(GameObject& obj, const Json& spec, FileContext& ctx) {
-    if (spec.contains("name")) {
-        ctx.curField = "name";
-        if (!spec["name"].is_string()) return ctx.fail("expected a string");
-        obj.name = spec["name"].get<std::string>();
+std::string applyObjectProps(GameObject& obj, const JsonValue& spec, FileContext& ctx) {
+    for (JsonValue v : spec) {
+        std::string_view key = v.key();
+        ctx.setField(key);
+        Vec3 vec;
+        if (key == "name") {
+            if (!v.isString()) return ctx.fail("expected a string");
+            obj.name = v.asString();
+        } else if (key == "tag") {
+            if (!v.isString()) return ctx.fail("expected a string");
+            obj.tag = v.asString();
+        } else if (key == "active") {
+            if (!v.isBool()) return ctx.fail("expected a bool");
+            obj.setActive(v.asBool());
+        } else if (key == "position") {
+            if (auto e = readVec3(v, vec); !e.empty()) return ctx.fail(e);
+            obj.transform().setLocalPosition(vec);
+        } else if (key == "rotation") {
+            if (auto e = readVec3(v, vec); !e.empty()) return ctx.fail(e);
+            obj.transform().setLocalEulerAngles(vec);
+        } else if (key == "scale") {
+            if (auto e = readVec3(v, vec); !e.empty()) return ctx.fail(e);
+            obj.transform().setLocalScale(vec);
+        }
     }
-    if (spec.contains("tag")) {
-        ctx.curField = "tag";
-        if (!spec["tag"].is_string()) return ctx.fail("expected a string");
-        obj.tag = spec["tag"].get<std::string>();
-    }
-    if (spec.contains("active")) {
-        ctx.curField = "active";
-        if (!spec["active"].is_boolean()) return ctx.fail("expected a bool");
-        obj.setActive(spec["active"].get<bool>());
-    }
-    Vec3 v;
-    if (spec.contains("position")) {
-        ctx.curField = "position";
-        if (auto e = readVec3(spec["position"], v); !e.empty()) return ctx.fail(e);
-        obj.transform().setLocalPosition(v);
-    }
-    if (spec.contains("rotation")) {
-        ctx.curField = "rotation";
-        if (auto e = readVec3(spec["rotation"], v); !e.empty()) return ctx.fail(e);
-        obj.transform().setLocalEulerAngles(v);
-    }
-    if (spec.contains("scale")) {
-        ctx.curField = "scale";
-        if (auto e = readVec3(spec["scale"], v); !e.empty()) return ctx.fail(e);
-        obj.transform().setLocalScale(v);
-    }
-    ctx.curField.clear();
+    ctx.clearField();
     return "";
 }
 
-// Components of an object spec. With merge, a component of a type the object already has is
-// updated in place (prefab overrides); otherwise every entry adds a component.
-std::string applyComponents(GameObject& obj, const Json& list, FileContext& ctx, bool merge) {
-    ctx.curField = "components";
-    if (!list.is_array()) return ctx.fail("expected an array of components");
+// Components of an object spec. Every entry adds a component, except with merge (a prefab's object,
+// from its instance or an override): there the n-th entry of a type addresses the object's n-th
+// component of that type, so that lists of several entries each land in their own component. An
+// entry past the object's components of its type is refused; a type the object lacks is added.
+std::string applyComponents(GameObject& obj, const JsonValue& list, FileContext& ctx, bool merge) {
+    ctx.setField("components");
+    if (!list.isArray()) return ctx.fail("expected an array of components");
+    std::vector<std::pair<const TypeInfo*, size_t>> seen;  // entries so far, by type
+    size_t ownComponents = obj.components().size();        // those the file did not add here
     for (size_t i = 0; i < list.size(); ++i) {
-        const Json& cs = list[i];
-        ctx.curField = "components[" + std::to_string(i) + "]";
-        if (!cs.is_object()) return ctx.fail("expected a component object");
-        if (!cs.contains("type") || !cs["type"].is_string())
-            return ctx.fail("a component needs a \"type\" string");
-        std::string typeName = cs["type"].get<std::string>();
+        JsonValue cs = list[i];
+        ctx.setField("components", int(i));
+        if (!cs.isObject()) return ctx.fail("expected a component object");
+        JsonValue typeValue = cs.find("type");
+        if (!typeValue.isString()) return ctx.fail("a component needs a \"type\" string");
+        std::string typeName(typeValue.asString());
         const TypeInfo* type = TypeRegistry::instance().find(typeName);
-        ctx.curField = typeName;
+        ctx.setField(typeValue.asString());
         if (!type) return ctx.fail("unknown component type '" + typeName + "'");
         Component* c = nullptr;
-        if (merge)
-            for (auto& existing : obj.components())
-                if (&existing->typeInfo() == type) c = existing.get();
+        if (merge) {
+            size_t nth = 0;
+            auto it = std::find_if(seen.begin(), seen.end(), [&](auto& p) { return p.first == type; });
+            if (it == seen.end()) seen.push_back({type, 0}), it = seen.end() - 1;
+            nth = it->second++;
+            size_t ofType = 0;
+            for (size_t k = 0; k < ownComponents; ++k) {
+                Component* existing = obj.components()[k].get();
+                if (&existing->typeInfo() != type) continue;
+                if (ofType++ == nth) c = existing;
+            }
+            if (!c && ofType > 0)
+                return ctx.fail("entry " + std::to_string(nth + 1) + " of type " + typeName +
+                                " has no component to address: the prefab's object has only " +
+                                std::to_string(ofType) + " " + typeName + " component" +
+                                (ofType == 1 ? "" : "s"));
+        }
+        bool addressed = c != nullptr;
         if (!c) {
             if (!type->create) return ctx.fail("component type '" + typeName + "' cannot be created");
             c = obj.addComponent(*type);
         }
-        for (auto it = cs.begin(); it != cs.end(); ++it) {
-            const std::string& key = it.key();
+        for (JsonValue v : cs) {
+            std::string_view key = v.key();
             if (key == "type") continue;
-            ctx.curField = typeName + "." + key;
+            ctx.setField(typeValue.asString(), key);
             if (key == "enabled") {
-                if (!it->is_boolean()) return ctx.fail("expected a bool");
-                c->setEnabled(it->get<bool>());
+                if (!v.isBool()) return ctx.fail("expected a bool");
+                c->setEnabled(v.asBool());
                 continue;
             }
-            const FieldInfo* f = type->field(key);
+            const FieldInfo* f = type->field(std::string(key));
             if (!f) return ctx.fail("unknown field of " + typeName);
-            if (auto e = f->set(*c, *it, ctx); !e.empty()) return ctx.fail(e);
+            ctx.beginWrite(c, f, addressed);
+            std::string e = f->set(*c, v, ctx);
+            if (!e.empty()) return ctx.fail(e);
         }
     }
-    ctx.curField.clear();
+    ctx.clearField();
     return "";
-}
-
-int countObjects(const Json& spec) {
-    int n = 1;
-    if (spec.is_object() && spec.contains("children") && spec["children"].is_array())
-        for (auto& ch : spec["children"]) n += countObjects(ch);
-    return n;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- events in scene data
 
-std::string FieldCodec<Event>::read(Event& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_array()) return "expected an array of calls";
+std::string FieldCodec<Event>::read(Event& v, const JsonValue& j, LoadContext& ctx) {
+    if (!j.isArray()) return "expected an array of calls";
     v.calls.clear();
     v.calls.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
-        const Json& c = j[i];
+        JsonValue c = j[i];
         std::string where = "call " + std::to_string(i) + ": ";
-        if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
-            !c["method"].is_string())
+        JsonValue target = c.find("target"), method = c.find("method"), component = c.find("component");
+        if (!c.isObject() || !target.isString() || !method.isString())
             return where +
                    "expected {\"target\": path, \"component\": type, \"method\": name, \"arg\": value}";
-        if (c.contains("component") && !c["component"].is_string())
+        if (component.exists() && !component.isString())
             return where + "the component must be a registered type name (string)";
         BoundCall& call = v.calls[i];
-        call.component = c.value("component", std::string("GameObject"));
-        call.method = c["method"].get<std::string>();
-        if (c.contains("arg")) {
-            const Json& a = c["arg"];
-            if (a.is_boolean())
-                call.arg = {EventArg::Kind::Bool, 0, 0, "", a.get<bool>()};
-            else if (a.is_number_integer()) {
+        call.component = component.exists() ? std::string(component.asString()) : "GameObject";
+        call.method = method.asString();
+        if (JsonValue a = c.find("arg"); a.exists()) {
+            if (a.isBool())
+                call.arg = {EventArg::Kind::Bool, 0, 0, "", a.asBool()};
+            else if (a.isInteger()) {
                 int n = 0;
                 if (auto e = detail::readInt(n, a); !e.empty()) return where + "arg: " + e;
                 call.arg = {EventArg::Kind::Int, n, float(n), "", false};
-            } else if (a.is_number())
-                call.arg = {EventArg::Kind::Float, 0, a.get<float>(), "", false};
-            else if (a.is_string())
-                call.arg = {EventArg::Kind::String, 0, 0, a.get<std::string>(), false};
+            } else if (a.isNumber())
+                call.arg = {EventArg::Kind::Float, 0, a.asFloat(), "", false};
+            else if (a.isString())
+                call.arg = {EventArg::Kind::String, 0, 0, std::string(a.asString()), false};
             else
                 return where + "arg must be a bool, number or string";
         }
-        std::string path = c["target"].get<std::string>();
+        std::string path(target.asString());
         BoundCall* slot = &call;
         ctx.defer([slot, path, where, &ctx]() -> std::string {
             GameObject* obj = ctx.findObject(path);
@@ -237,19 +290,22 @@ std::string FieldCodec<Event>::read(Event& v, const Json& j, LoadContext& ctx) {
 
 struct SceneBuilder::Impl {
     SceneLoader& loader;
-    Json doc;
+    std::shared_ptr<const JsonDocument> doc;
     FileContext ctx;
     std::unique_ptr<Scene> scene;
     struct Pending {
-        const Json* spec;
+        JsonValue spec;
         GameObject* parent;  // null: a root
+        int depth;           // 1 for a root
+        int parentPath;      // index in paths, -1 for a root
     };
     std::deque<Pending> queue;
+    // The path of every object built with children to come: each path is built once, from its parent's.
+    std::vector<std::string> paths;
     int total = 0;
     int built = 0;
-    bool resolved = false;
 
-    Impl(SceneLoader& l, std::string file, Json d, std::string name, int index)
+    Impl(SceneLoader& l, std::string file, std::shared_ptr<const JsonDocument> d, std::string name, int index)
         : loader(l),
           doc(std::move(d)),
           ctx(std::move(file)),
@@ -258,46 +314,62 @@ struct SceneBuilder::Impl {
     }
 
     std::string start() {
-        if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        JsonValue objects = doc->root().find("objects");
+        if (!doc->root().isObject() || !objects.isArray())
             return describe(ctx.file, "", "", "expected {\"objects\": [...]}");
-        for (auto& spec : doc["objects"]) {
-            queue.push_back({&spec, nullptr});
-            total += countObjects(spec);
-        }
+        for (JsonValue spec : objects) queue.push_back({spec, nullptr, 1, -1});
+        total = countObjects(objects);
         return "";
     }
 
+    // Objects in the tree under these specs, for the progress of a background load. The parser bounds
+    // the nesting, but the walk keeps its own stack all the same.
+    static int countObjects(const JsonValue& roots) {
+        int n = 0;
+        std::vector<JsonValue> stack;
+        for (JsonValue r : roots) stack.push_back(r);
+        while (!stack.empty()) {
+            JsonValue spec = stack.back();
+            stack.pop_back();
+            ++n;
+            if (JsonValue kids = spec.find("children"); kids.isArray())
+                for (JsonValue k : kids) stack.push_back(k);
+        }
+        return n;
+    }
+
     std::string buildOne(const Pending& p) {
-        const Json& spec = *p.spec;
-        std::string parentPath = p.parent ? p.parent->path() : "";
-        std::string ownName = spec.is_object() && spec.contains("name") && spec["name"].is_string()
-                                  ? spec["name"].get<std::string>()
-                                  : "";
-        ctx.curObject = parentPath.empty() ? ownName : parentPath + "/" + ownName;
-        ctx.curField.clear();
-        if (!spec.is_object()) return ctx.fail("expected an object");
-        for (auto it = spec.begin(); it != spec.end(); ++it)
-            if (!allowedKey(it.key(), kObjectKeys)) {
-                ctx.curField = it.key();
+        const JsonValue& spec = p.spec;
+        const std::string* parentPath = p.parentPath >= 0 ? &paths[size_t(p.parentPath)] : nullptr;
+        auto pathWith = [&](std::string_view own) {
+            return parentPath ? *parentPath + "/" + std::string(own) : std::string(own);
+        };
+        JsonValue nameValue = spec.find("name");
+        std::string_view ownName = nameValue.isString() ? nameValue.asString() : std::string_view();
+        ctx.curObject = pathWith(ownName);
+        ctx.clearField();
+        if (!spec.isObject()) return ctx.fail("expected an object");
+        for (JsonValue v : spec)
+            if (!allowedKey(v.key(), kObjectKeys)) {
+                ctx.setField(v.key());
                 return ctx.fail("unknown key of an object");
             }
 
         std::unique_ptr<GameObject> obj;
-        bool fromPrefab = spec.contains("prefab");
+        JsonValue prefab = spec.find("prefab");
+        bool fromPrefab = prefab.exists();
         if (fromPrefab) {
-            ctx.curField = "prefab";
-            if (!spec["prefab"].is_string()) return ctx.fail("expected a prefab name");
-            std::string prefabName = spec["prefab"].get<std::string>();
+            ctx.setField("prefab");
+            if (!prefab.isString()) return ctx.fail("expected a prefab name");
+            std::string prefabName(prefab.asString());
             // Until it is built, an unnamed instance goes by its prefab's name in messages.
-            if (ownName.empty())
-                ctx.curObject = parentPath.empty() ? prefabName : parentPath + "/" + prefabName;
+            if (ownName.empty()) ctx.curObject = pathWith(prefabName);
             std::string err;
             obj = loader.buildPrefab(prefabName, &err);
             if (!obj) return ctx.fail("cannot build the prefab: " + err);
-            if (ownName.empty())
-                ctx.curObject = parentPath.empty() ? obj->name : parentPath + "/" + obj->name;
+            if (ownName.empty()) ctx.curObject = pathWith(obj->name);
         } else {
-            obj = std::make_unique<GameObject>(ownName.empty() ? "GameObject" : ownName);
+            obj = std::make_unique<GameObject>(ownName.empty() ? "GameObject" : std::string(ownName));
         }
         GameObject* raw = obj.get();
         if (p.parent) {
@@ -306,46 +378,49 @@ struct SceneBuilder::Impl {
             scene->addRoot(std::move(obj));
         }
         if (auto e = applyObjectProps(*raw, spec, ctx); !e.empty()) return e;
-        if (spec.contains("components"))
-            if (auto e = applyComponents(*raw, spec["components"], ctx, fromPrefab); !e.empty()) return e;
-        if (spec.contains("overrides")) {
-            ctx.curField = "overrides";
+        if (JsonValue comps = spec.find("components"); comps.exists())
+            if (auto e = applyComponents(*raw, comps, ctx, fromPrefab); !e.empty()) return e;
+        if (JsonValue ov = spec.find("overrides"); ov.exists()) {
+            ctx.setField("overrides");
             if (!fromPrefab) return ctx.fail("overrides belong to a prefab instance");
-            const Json& ov = spec["overrides"];
-            if (!ov.is_object()) return ctx.fail("expected an object of paths");
+            if (!ov.isObject()) return ctx.fail("expected an object of paths");
             std::string base = ctx.curObject;
-            for (auto it = ov.begin(); it != ov.end(); ++it) {
-                GameObject* target = it.key().empty() ? raw : raw->findPath(it.key());
-                ctx.curObject = it.key().empty() ? base : base + "/" + it.key();
-                ctx.curField = "overrides";
+            for (JsonValue o : ov) {
+                std::string at(o.key());
+                GameObject* target = at.empty() ? raw : raw->findPath(at);
+                ctx.curObject = at.empty() ? base : base + "/" + at;
+                ctx.setField("overrides");
                 if (!target) return ctx.fail("the prefab has no object at this path");
-                if (!it->is_object()) return ctx.fail("expected an object");
-                ctx.curField.clear();
-                for (auto k = it->begin(); k != it->end(); ++k)
+                if (!o.isObject()) return ctx.fail("expected an object");
+                ctx.clearField();
+                for (JsonValue k : o)
                     if (!allowedKey(k.key(), kOverrideKeys)) {
-                        ctx.curField = k.key();
+                        ctx.setField(k.key());
                         return ctx.fail("unknown key of an override");
                     }
-                if (auto e = applyObjectProps(*target, *it, ctx); !e.empty()) return e;
-                if (it->contains("components"))
-                    if (auto e = applyComponents(*target, (*it)["components"], ctx, true); !e.empty())
-                        return e;
+                if (auto e = applyObjectProps(*target, o, ctx); !e.empty()) return e;
+                if (JsonValue comps = o.find("components"); comps.exists())
+                    if (auto e = applyComponents(*target, comps, ctx, true); !e.empty()) return e;
             }
             ctx.curObject = base;
         }
-        if (spec.contains("children")) {
-            ctx.curField = "children";
-            if (!spec["children"].is_array()) return ctx.fail("expected an array of objects");
+        if (JsonValue kids = spec.find("children"); kids.exists()) {
+            ctx.setField("children");
+            if (!kids.isArray()) return ctx.fail("expected an array of objects");
+            if (kids.size() > 0 && p.depth >= SceneLoader::kMaxDepth)
+                return ctx.fail("objects nested deeper than " + std::to_string(SceneLoader::kMaxDepth));
+            // The instance's own name may differ from the spec's; children hang under the built object.
+            paths.push_back(parentPath ? *parentPath + "/" + raw->name : raw->name);
+            int mine = int(paths.size()) - 1;
             // Children go to the front, in order, so that the tree is built depth first.
-            const Json& kids = spec["children"];
-            for (size_t i = kids.size(); i-- > 0;) queue.push_front({&kids[i], raw});
+            for (size_t i = kids.size(); i-- > 0;) queue.push_front({kids[i], raw, p.depth + 1, mine});
         }
         return "";
     }
 };
 
-SceneBuilder::SceneBuilder(SceneLoader& loader, std::string file, Json doc, std::string sceneName,
-                           int buildIndex)
+SceneBuilder::SceneBuilder(SceneLoader& loader, std::string file, std::shared_ptr<const JsonDocument> doc,
+                           std::string sceneName, int buildIndex)
     : impl_(
           std::make_unique<Impl>(loader, std::move(file), std::move(doc), std::move(sceneName), buildIndex)) {
     error_ = impl_->start();
@@ -409,18 +484,19 @@ SceneLoader::~SceneLoader() = default;
 const std::vector<std::string>& SceneLoader::buildList() {
     if (buildListRead_) return buildList_;
     buildListRead_ = true;
-    Json doc;
     std::string error;
-    if (!readJson(assetsDir_ + "/scenes/build.json", "scenes/build.json", doc, &error)) {
+    auto doc = readJson(assetsDir_ + "/scenes/build.json", "scenes/build.json", &error);
+    if (!doc) {
         log::error(error);
         return buildList_;
     }
-    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    JsonValue scenes = doc->root().find("scenes");
+    if (!scenes.isArray()) {
         log::error(describe("scenes/build.json", "", "scenes", "expected {\"scenes\": [names...]}"));
         return buildList_;
     }
-    for (auto& s : doc["scenes"])
-        if (s.is_string()) buildList_.push_back(s.get<std::string>());
+    for (JsonValue s : scenes)
+        if (s.isString()) buildList_.emplace_back(s.asString());
     return buildList_;
 }
 
@@ -442,8 +518,8 @@ std::unique_ptr<SceneBuilder> SceneLoader::beginScene(const std::string& name, s
         *error = describe(label, "", "", "not a scene name");
         return nullptr;
     }
-    Json doc;
-    if (!readJson(assetsDir_ + "/" + label, label, doc, error)) return nullptr;
+    auto doc = readJson(assetsDir_ + "/" + label, label, error);
+    if (!doc) return nullptr;
     auto b = std::make_unique<SceneBuilder>(*this, label, std::move(doc), name, buildIndexOf(name));
     if (b->failed()) {
         *error = b->error();
@@ -467,8 +543,8 @@ SceneLoader::Result SceneLoader::loadScene(const std::string& name) {
 SceneLoader::Result SceneLoader::loadSceneFile(const std::string& path, const std::string& name,
                                                int buildIndex) {
     Result r;
-    Json doc;
-    if (!readJson(path, path, doc, &r.error)) return r;
+    auto doc = readJson(path, path, &r.error);
+    if (!doc) return r;
     SceneBuilder b(*this, path, std::move(doc), name, buildIndex);
     if (b.failed() || !b.step(1 << 30)) {
         r.error = b.error();
@@ -478,22 +554,38 @@ SceneLoader::Result SceneLoader::loadSceneFile(const std::string& path, const st
     return r;
 }
 
-const Json* SceneLoader::prefabJson(const std::string& name, std::string* error) {
+SceneLoader::Result SceneLoader::loadSceneText(std::string_view text, const std::string& label,
+                                               const std::string& name) {
+    Result r;
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::parse(text));
+    if (!doc->ok()) {
+        r.error = describe(label, "", "", "syntax error: " + doc->error());
+        return r;
+    }
+    SceneBuilder b(*this, label, std::move(doc), name, -1);
+    if (b.failed() || !b.step(1 << 30)) {
+        r.error = b.error();
+        return r;
+    }
+    r.scene = b.take();
+    return r;
+}
+
+std::shared_ptr<const JsonDocument> SceneLoader::prefabJson(const std::string& name, std::string* error) {
     auto it = prefabs_.find(name);
-    if (it != prefabs_.end()) return it->second.get();
+    if (it != prefabs_.end()) return it->second;
     std::string label = "prefabs/" + name + ".json";
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
         *error = describe(label, "", "", "not a prefab name");
         return nullptr;
     }
-    auto doc = std::make_unique<Json>();
-    if (!readJson(assetsDir_ + "/" + label, label, *doc, error)) return nullptr;
-    if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array() ||
-        (*doc)["objects"].size() != 1) {
+    auto doc = readJson(assetsDir_ + "/" + label, label, error);
+    if (!doc) return nullptr;
+    if (JsonValue objects = doc->root().find("objects"); !objects.isArray() || objects.size() != 1) {
         *error = describe(label, "", "", "a prefab holds exactly one root object: {\"objects\": [ {...} ]}");
         return nullptr;
     }
-    return (prefabs_[name] = std::move(doc)).get();
+    return prefabs_[name] = std::move(doc);
 }
 
 std::unique_ptr<GameObject> SceneLoader::buildPrefab(const std::string& name, std::string* error) {
@@ -503,10 +595,10 @@ std::unique_ptr<GameObject> SceneLoader::buildPrefab(const std::string& name, st
         *error = describe(label, "", "", "the prefab includes itself (" + name + ")");
         return nullptr;
     }
-    const Json* doc = prefabJson(name, error);
+    auto doc = prefabJson(name, error);
     if (!doc) return nullptr;
     prefabsBuilding_.push_back(name);
-    SceneBuilder b(*this, label, *doc, name, -1);
+    SceneBuilder b(*this, label, std::move(doc), name, -1);
     bool ok = !b.failed() && b.step(1 << 30);
     prefabsBuilding_.pop_back();
     if (!ok) {

@@ -11,12 +11,18 @@
 //
 // References are paths of object names from a root of the same file ("Canvas/Panel/Text"). A bad
 // file fails the whole load with one message naming the file, the object path and the field; nothing
-// of a failed load ever reaches the engine.
+// of a failed load ever reaches the engine. Objects nest at most kMaxDepth deep; a name given twice
+// in one JSON object is a fault of the file.
+//
+// On a prefab instance (and in its overrides) the n-th component entry of a type addresses the n-th
+// component of that type the prefab's object has; an entry past them is refused, and a type the
+// object lacks is added.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/json_document.h"
 #include "platform/core/object.h"
 #include "platform/core/task.h"
 #include "platform/core/type_registry.h"
@@ -45,27 +51,32 @@ public:
     Result loadScene(const std::string& name);
     // Builds a scene from a file outside the assets (tests, tools).
     Result loadSceneFile(const std::string& path, const std::string& name, int buildIndex = -1);
+    // Builds a scene from text; label stands for the file in messages.
+    Result loadSceneText(std::string_view text, const std::string& label, const std::string& name);
     // Builds a detached copy of a prefab; null and *error on failure.
     std::unique_ptr<GameObject> buildPrefab(const std::string& name, std::string* error);
     // Starts a build that proceeds a few objects at a time; null and *error when the file is unusable.
     std::unique_ptr<SceneBuilder> beginScene(const std::string& name, std::string* error);
     // Number of objects a builder makes per step (per frame in a background load).
     static constexpr int kObjectsPerStep = 48;
+    // Deepest nesting of objects in one file (a root is at depth 1); a deeper file is refused.
+    static constexpr int kMaxDepth = 256;
 
 private:
     friend class SceneBuilder;
-    const Json* prefabJson(const std::string& name, std::string* error);
+    std::shared_ptr<const JsonDocument> prefabJson(const std::string& name, std::string* error);
     std::string assetsDir_;
     std::vector<std::string> buildList_;
     bool buildListRead_ = false;
-    std::map<std::string, std::unique_ptr<Json>> prefabs_;
+    std::map<std::string, std::shared_ptr<const JsonDocument>> prefabs_;  // parsed once, shared by builds
     std::vector<std::string> prefabsBuilding_;  // prefabs whose build is under way, outermost first
 };
 
 // One scene build in progress.
 class SceneBuilder {
 public:
-    SceneBuilder(SceneLoader& loader, std::string file, Json doc, std::string sceneName, int buildIndex);
+    SceneBuilder(SceneLoader& loader, std::string file, std::shared_ptr<const JsonDocument> doc,
+                 std::string sceneName, int buildIndex);
     ~SceneBuilder();
     // Builds up to maxObjects more objects; at the end resolves references. False once failed.
     bool step(int maxObjects);

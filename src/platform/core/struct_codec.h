@@ -38,7 +38,7 @@ public:
     template <class M>
     StructFields& field(const char* name, M S::*member, bool required = false) {
         entries_.push_back(Entry{name, required,
-                                 [member](S& s, const Json& j, LoadContext& ctx) {
+                                 [member](S& s, const JsonValue& j, LoadContext& ctx) {
                                      return FieldCodec<M>::read(s.*member, j, ctx);
                                  },
                                  [member](const S& s) { return FieldCodec<M>::write(s.*member); }});
@@ -50,18 +50,19 @@ public:
         return *this;
     }
 
-    std::string read(S& v, const Json& j, LoadContext& ctx) const {
-        if (!j.is_object()) return std::string("expected an object (") + S::kTypeName + ")";
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (!find(it.key()))
-                return "unknown key '" + it.key() + "' of a " + S::kTypeName + " (known: " + known() + ")";
+    std::string read(S& v, const JsonValue& j, LoadContext& ctx) const {
+        if (!j.isObject()) return std::string("expected an object (") + S::kTypeName + ")";
+        for (JsonValue item : j)
+            if (!find(item.key()))
+                return "unknown key '" + std::string(item.key()) + "' of a " + S::kTypeName +
+                       " (known: " + known() + ")";
         for (auto& e : entries_) {
-            auto it = j.find(e.name);
-            if (it == j.end()) {
+            JsonValue item = j.find(e.name);
+            if (!item.exists()) {
                 if (e.required) return std::string("missing key '") + e.name + "' of a " + S::kTypeName;
                 continue;
             }
-            if (auto err = e.read(v, *it, ctx); !err.empty()) return std::string(e.name) + ": " + err;
+            if (auto err = e.read(v, item, ctx); !err.empty()) return std::string(e.name) + ": " + err;
         }
         for (auto& c : checks_)
             if (auto err = c(v); !err.empty()) return err;
@@ -88,10 +89,10 @@ private:
     struct Entry {
         const char* name;
         bool required;
-        std::function<std::string(S&, const Json&, LoadContext&)> read;
+        std::function<std::string(S&, const JsonValue&, LoadContext&)> read;
         std::function<Json(const S&)> write;
     };
-    const Entry* find(const std::string& key) const {
+    const Entry* find(std::string_view key) const {
         for (auto& e : entries_)
             if (key == e.name) return &e;
         return nullptr;
@@ -114,7 +115,7 @@ concept DescribedStruct = requires(StructFields<T>& f) {
 template <DescribedStruct T>
 struct FieldCodec<T> {
     static constexpr const char* name = T::kTypeName;
-    static std::string read(T& v, const Json& j, LoadContext& ctx) {
+    static std::string read(T& v, const JsonValue& j, LoadContext& ctx) {
         return StructFields<T>::of().read(v, j, ctx);
     }
     static Json write(const T& v) { return StructFields<T>::of().write(v); }
@@ -124,8 +125,8 @@ struct FieldCodec<T> {
 template <class T>
 struct FieldCodec<std::optional<T>> {
     static constexpr const char* name = FieldCodec<T>::name;
-    static std::string read(std::optional<T>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
+    static std::string read(std::optional<T>& v, const JsonValue& j, LoadContext& ctx) {
+        if (j.isNull()) {
             v.reset();
             return "";
         }

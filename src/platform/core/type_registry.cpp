@@ -5,6 +5,11 @@
 
 namespace engine {
 
+std::string FieldInfo::set(Component& c, const Json& v, LoadContext& ctx) const {
+    JsonDocument doc = JsonDocument::parse(v.dump());
+    return read(c, doc.root(), ctx);
+}
+
 const FieldInfo* TypeInfo::field(const std::string& n) const {
     for (auto& f : fields)
         if (f.name == n) return &f;

@@ -9,20 +9,26 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/json_document.h"
 #include "platform/core/object.h"
 
 namespace engine {
 
+// Values built in code and read back from fields; scene files are parsed into a JsonDocument.
 using Json = nlohmann::json;
 class LoadContext;
 
 struct FieldInfo {
     std::string name;
     std::string typeName;  // for messages: "int", "float", "object reference", ...
-    // Sets the field from a JSON value; returns an empty string or the reason the value was refused.
-    std::function<std::string(Component&, const Json&, LoadContext&)> set;
+    // Sets the field from a parsed value; returns an empty string or the reason the value was refused.
+    std::function<std::string(Component&, const JsonValue&, LoadContext&)> read;
     // Reads the field back as JSON (references as paths are not read back: null).
     std::function<Json(const Component&)> get;
+
+    std::string set(Component& c, const JsonValue& v, LoadContext& ctx) const { return read(c, v, ctx); }
+    // The same from a value built in code.
+    std::string set(Component& c, const Json& v, LoadContext& ctx) const;
 };
 
 // The argument of a handler call bound in scene data: none, an integer, a float, a text or a bool.

@@ -2,22 +2,22 @@
 
 namespace engine {
 
-std::string FieldCodec<Material>::read(Material& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) return "expected a material {\"name\": ..., \"color\": [...], \"texture\": ...}";
+std::string FieldCodec<Material>::read(Material& v, const JsonValue& j, LoadContext& ctx) {
+    if (!j.isObject()) return "expected a material {\"name\": ..., \"color\": [...], \"texture\": ...}";
     // Into a copy: a refused value leaves the field as it was.
     Material m = v;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
+    for (JsonValue item : j) {
+        std::string_view key = item.key();
         std::string e;
         if (key == "name")
-            e = FieldCodec<std::string>::read(m.name, *it, ctx);
+            e = FieldCodec<std::string>::read(m.name, item, ctx);
         else if (key == "color")
-            e = FieldCodec<Color>::read(m.color, *it, ctx);
+            e = FieldCodec<Color>::read(m.color, item, ctx);
         else if (key == "texture")
-            e = FieldCodec<std::string>::read(m.texture, *it, ctx);
+            e = FieldCodec<std::string>::read(m.texture, item, ctx);
         else
-            return "unknown material key '" + key + "' (known: name, color, texture)";
-        if (!e.empty()) return "material " + key + ": " + e;
+            return "unknown material key '" + std::string(key) + "' (known: name, color, texture)";
+        if (!e.empty()) return "material " + std::string(key) + ": " + e;
     }
     v = std::move(m);
     return "";

@@ -19,7 +19,7 @@ struct Material {
 template <>
 struct FieldCodec<Material> {
     static constexpr const char* name = "material";
-    static std::string read(Material& v, const Json& j, LoadContext& ctx);
+    static std::string read(Material& v, const JsonValue& j, LoadContext& ctx);
     static Json write(const Material& v);
 };
 

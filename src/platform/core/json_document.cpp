@@ -1,0 +1,265 @@
+#include "platform/core/json_document.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+static_assert(JsonDocument::kMaxDepth == simdjson::DEFAULT_MAX_DEPTH);
+
+double JsonValue::asDouble() const {
+    switch (kind()) {
+        case JsonKind::Int:
+            return static_cast<double>(node_->number.i);
+        case JsonKind::BigUnsigned:
+            return static_cast<double>(node_->number.u);
+        case JsonKind::Double:
+            return node_->number.d;
+        default:
+            return 0;
+    }
+}
+
+JsonValue JsonValue::find(std::string_view name) const {
+    if (!isObject()) return {};
+    for (JsonValue m : *this)
+        if (m.key() == name) return m;
+    return {};
+}
+
+namespace {
+
+// The fast parser says only that a text is malformed; on that (rare) path a second parser, run
+// without building anything, says where, in words a content author can act on.
+class SyntaxErrorLocator : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::string message;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        // "[json.exception.parse_error.101] parse error at line 3, column 1: ..." without the tag.
+        std::string what = e.what();
+        size_t close = what.find("] ");
+        message = close == std::string::npos ? what : what.substr(close + 2);
+        return false;
+    }
+};
+
+std::string syntaxError(std::string_view text, simdjson::error_code code) {
+    if (code == simdjson::DEPTH_ERROR)
+        return "nested deeper than " + std::to_string(JsonDocument::kMaxDepth) + " levels";
+    if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY) return "the file is too large";
+    SyntaxErrorLocator locator;
+    nlohmann::json::sax_parse(text.begin(), text.end(), &locator);
+    return locator.message.empty() ? simdjson::error_message(code) : locator.message;
+}
+
+// Control characters in a quoted name would split a one-line message.
+std::string printable(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct JsonDocumentBuilder {
+    JsonDocument doc;
+    size_t stringsUsed = 0;
+
+    const char* keep(std::string_view s) {
+        char* p = doc.strings_.get() + stringsUsed;
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+        stringsUsed += s.size();
+        return p;
+    }
+
+    // Where a node sits, as "objects[2].components[0]", for messages; walks the tree, so only on failure.
+    std::string pathOf(size_t target) const {
+        std::vector<std::string> parts;
+        while (target != 0) {
+            size_t parent = 0;
+            for (size_t i = 0; i < target; ++i) {
+                const auto& n = doc.nodes_[i];
+                size_t first = i + n.firstChild;
+                if ((n.kind == JsonKind::Array || n.kind == JsonKind::Object) && n.childCount &&
+                    first <= target && target < first + n.childCount) {
+                    parent = i;
+                    break;
+                }
+            }
+            const auto& t = doc.nodes_[target];
+            if (doc.nodes_[parent].kind == JsonKind::Object)
+                parts.push_back("." + printable(std::string_view(t.key, t.keyLength)));
+            else
+                parts.push_back("[" + std::to_string(target - parent - doc.nodes_[parent].firstChild) + "]");
+            target = parent;
+        }
+        std::string out;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += *it;
+        if (!out.empty() && out[0] == '.') out.erase(0, 1);
+        return out.empty() ? "the top level" : out;
+    }
+
+    // A name given twice in one object would set one field twice; refused, as a file error.
+    bool checkUniqueKeys(size_t objectIndex) {
+        const auto& o = doc.nodes_[objectIndex];
+        size_t first = objectIndex + o.firstChild, n = o.childCount;
+        auto keyAt = [&](size_t i) { return std::string_view(doc.nodes_[i].key, doc.nodes_[i].keyLength); };
+        std::string_view repeated;
+        bool found = false;
+        if (n <= 16) {
+            for (size_t a = first; a < first + n && !found; ++a)
+                for (size_t b = a + 1; b < first + n; ++b)
+                    if (keyAt(a) == keyAt(b)) {
+                        repeated = keyAt(a);
+                        found = true;
+                        break;
+                    }
+        } else {
+            std::vector<std::string_view> keys;
+            keys.reserve(n);
+            for (size_t i = first; i < first + n; ++i) keys.push_back(keyAt(i));
+            std::sort(keys.begin(), keys.end());
+            auto dup = std::adjacent_find(keys.begin(), keys.end());
+            if (dup != keys.end()) {
+                repeated = *dup;
+                found = true;
+            }
+        }
+        if (!found) return true;
+        doc.error_ = "the name '" + printable(repeated) + "' appears twice in " + pathOf(objectIndex);
+        return false;
+    }
+
+    template <class Input>
+    static JsonDocument parse(const Input& input, std::string_view text) {
+        JsonDocumentBuilder b;
+        auto result = parser().parse(input);
+        if (result.error()) {
+            b.doc.error_ = syntaxError(text, result.error());
+            return std::move(b.doc);
+        }
+        if (!b.build(result.value_unsafe(), text.size())) b.doc.nodes_.clear();
+        return std::move(b.doc);
+    }
+
+    static simdjson::dom::parser& parser() {
+        // Reused: its buffers grow to the largest file once instead of being allocated per file.
+        thread_local simdjson::dom::parser p;
+        return p;
+    }
+
+    bool build(simdjson::dom::element root, size_t textSize) {
+        using simdjson::dom::element_type;
+        doc.strings_ = std::make_unique<char[]>(textSize + 1);  // unescaped text is never longer
+        doc.nodes_.reserve(textSize / 8 + 16);
+        // Breadth first: the children of each container are appended together, after every node
+        // before them, so nodes and pending elements share their index.
+        std::vector<simdjson::dom::element> pending;
+        pending.reserve(doc.nodes_.capacity());
+        doc.nodes_.emplace_back();
+        pending.push_back(root);
+        for (size_t i = 0; i < pending.size(); ++i) {
+            simdjson::dom::element e = pending[i];
+            switch (e.type()) {
+                case element_type::ARRAY: {
+                    size_t first = doc.nodes_.size();
+                    simdjson::dom::array elements = e.get_array().value_unsafe();
+                    for (simdjson::dom::element c : elements) {
+                        doc.nodes_.emplace_back();
+                        pending.push_back(c);
+                    }
+                    auto& n = doc.nodes_[i];
+                    n.kind = JsonKind::Array;
+                    n.firstChild = uint32_t(first - i);
+                    n.childCount = uint32_t(doc.nodes_.size() - first);
+                    break;
+                }
+                case element_type::OBJECT: {
+                    size_t first = doc.nodes_.size();
+                    simdjson::dom::object members = e.get_object().value_unsafe();
+                    for (simdjson::dom::key_value_pair kv : members) {
+                        auto& m = doc.nodes_.emplace_back();
+                        m.key = keep(kv.key);
+                        m.keyLength = uint32_t(kv.key.size());
+                        pending.push_back(kv.value);
+                    }
+                    auto& n = doc.nodes_[i];
+                    n.kind = JsonKind::Object;
+                    n.firstChild = uint32_t(first - i);
+                    n.childCount = uint32_t(doc.nodes_.size() - first);
+                    if (!checkUniqueKeys(i)) return false;
+                    break;
+                }
+                case element_type::INT64:
+                    doc.nodes_[i].kind = JsonKind::Int;
+                    doc.nodes_[i].number.i = e.get_int64().value_unsafe();
+                    break;
+                case element_type::UINT64:
+                    doc.nodes_[i].kind = JsonKind::BigUnsigned;
+                    doc.nodes_[i].number.u = e.get_uint64().value_unsafe();
+                    break;
+                case element_type::DOUBLE:
+                    doc.nodes_[i].kind = JsonKind::Double;
+                    doc.nodes_[i].number.d = e.get_double().value_unsafe();
+                    break;
+                case element_type::STRING: {
+                    std::string_view s = e.get_string().value_unsafe();
+                    doc.nodes_[i].kind = JsonKind::String;
+                    doc.nodes_[i].text = keep(s);
+                    doc.nodes_[i].textLength = uint32_t(s.size());
+                    break;
+                }
+                case element_type::BOOL:
+                    doc.nodes_[i].kind = JsonKind::Bool;
+                    doc.nodes_[i].number.b = e.get_bool().value_unsafe();
+                    break;
+                case element_type::NULL_VALUE:
+                    doc.nodes_[i].kind = JsonKind::Null;
+                    break;
+            }
+        }
+        return true;
+    }
+};
+
+JsonDocument JsonDocument::parse(std::string_view text) {
+    // simdjson reads a little past the end of its input, so it gets a padded copy.
+    simdjson::padded_string padded(text);
+    return JsonDocumentBuilder::parse(padded, text);
+}
+
+JsonDocument JsonDocument::load(const std::string& path) {
+    simdjson::padded_string padded;
+    if (simdjson::padded_string::load(path).get(padded)) {
+        JsonDocument d;
+        d.error_ = "cannot open the file";
+        d.unreadable_ = true;
+        return d;
+    }
+    return JsonDocumentBuilder::parse(padded, std::string_view(padded.data(), padded.size()));
+}
+
+}  // namespace engine

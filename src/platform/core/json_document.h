@@ -1,0 +1,124 @@
+#pragma once
+// Scene data as parsed JSON: a read-only tree built in one pass by a fast parser. A document owns
+// every value and string; a JsonValue is a small view into it, valid while its document lives.
+//
+// The children of an array or object lie next to each other in the document, so indexing is
+// constant time and walking a value never recurses: a hostile file costs memory in proportion to
+// its size, never stack.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class JsonKind : uint8_t { Missing, Null, Bool, Int, BigUnsigned, Double, String, Array, Object };
+
+namespace detail {
+struct JsonNode {
+    const char* key = nullptr;  // the member's name when the parent is an object
+    const char* text = nullptr;
+    uint32_t keyLength = 0;
+    uint32_t textLength = 0;
+    uint32_t firstChild = 0;  // distance from this node to its first child
+    uint32_t childCount = 0;
+    union {
+        int64_t i;
+        uint64_t u;
+        double d;
+        bool b;
+    } number{};
+    JsonKind kind = JsonKind::Null;
+};
+}  // namespace detail
+
+class JsonValue {
+public:
+    JsonValue() = default;  // a missing value
+
+    JsonKind kind() const { return node_ ? node_->kind : JsonKind::Missing; }
+    bool exists() const { return node_ != nullptr; }
+    bool isNull() const { return kind() == JsonKind::Null; }
+    bool isBool() const { return kind() == JsonKind::Bool; }
+    bool isString() const { return kind() == JsonKind::String; }
+    bool isArray() const { return kind() == JsonKind::Array; }
+    bool isObject() const { return kind() == JsonKind::Object; }
+    bool isInteger() const { return kind() == JsonKind::Int || kind() == JsonKind::BigUnsigned; }
+    bool isNumber() const { return isInteger() || kind() == JsonKind::Double; }
+
+    bool asBool() const { return isBool() && node_->number.b; }
+    // Any number as a double (0 for a value that is no number).
+    double asDouble() const;
+    float asFloat() const { return static_cast<float>(asDouble()); }
+    // A signed 64-bit integer (kind Int); 0 otherwise.
+    int64_t asInt64() const { return kind() == JsonKind::Int ? node_->number.i : 0; }
+    std::string_view asString() const {
+        return isString() ? std::string_view(node_->text, node_->textLength) : std::string_view();
+    }
+
+    // Elements of an array or members of an object.
+    size_t size() const { return isArray() || isObject() ? node_->childCount : 0; }
+    JsonValue operator[](size_t i) const { return i < size() ? JsonValue(child(i)) : JsonValue(); }
+    // The member of an object with this name (the first, if the name repeats), or a missing value.
+    JsonValue find(std::string_view name) const;
+    bool has(std::string_view name) const { return find(name).exists(); }
+    // The name of this value in its object ("" for an element of an array or the root).
+    std::string_view key() const {
+        return node_ && node_->key ? std::string_view(node_->key, node_->keyLength) : std::string_view();
+    }
+
+    class Iterator {
+    public:
+        explicit Iterator(const detail::JsonNode* n) : n_(n) {}
+        JsonValue operator*() const { return JsonValue(n_); }
+        Iterator& operator++() {
+            ++n_;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return n_ == o.n_; }
+
+    private:
+        const detail::JsonNode* n_;
+    };
+    // Range over the elements of an array or the members of an object (each with its key()).
+    Iterator begin() const { return Iterator(size() ? child(0) : nullptr); }
+    Iterator end() const { return Iterator(size() ? child(0) + size() : nullptr); }
+
+private:
+    friend class JsonDocument;
+    explicit JsonValue(const detail::JsonNode* n) : node_(n) {}
+    const detail::JsonNode* child(size_t i) const { return node_ + node_->firstChild + i; }
+    const detail::JsonNode* node_ = nullptr;
+};
+
+class JsonDocument {
+public:
+    JsonDocument() = default;
+    JsonDocument(JsonDocument&&) noexcept = default;
+    JsonDocument& operator=(JsonDocument&&) noexcept = default;
+
+    // Parses text. On failure ok() is false, root() is missing and error() says why and, for a syntax
+    // error, where (line and column).
+    static JsonDocument parse(std::string_view text);
+    // Reads and parses a file; a file that cannot be read is reported like a syntax error.
+    static JsonDocument load(const std::string& path);
+
+    bool ok() const { return error_.empty() && !nodes_.empty(); }
+    const std::string& error() const { return error_; }
+    // The file could not be read at all (as opposed to read and found malformed).
+    bool unreadable() const { return unreadable_; }
+    JsonValue root() const { return nodes_.empty() ? JsonValue() : JsonValue(nodes_.data()); }
+    // Nesting deeper than this (arrays and objects within each other) is refused by the parser.
+    static constexpr size_t kMaxDepth = 1024;
+
+private:
+    friend struct JsonDocumentBuilder;
+    std::vector<detail::JsonNode> nodes_;
+    std::unique_ptr<char[]> strings_;  // every key and string, unescaped
+    std::string error_;
+    bool unreadable_ = false;
+};
+
+}  // namespace engine

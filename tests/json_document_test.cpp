@@ -1,0 +1,102 @@
+// The parsed form of scene data: values, lookups and the faults a file can have.
+#include "platform/core/json_document.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using engine::JsonDocument;
+using engine::JsonKind;
+using ::testing::HasSubstr;
+
+TEST(JsonDocument, ReadsEveryKindOfValueInFileOrder) {
+    auto doc = JsonDocument::parse(
+        R"({"i": -9223372036854775808, "u": 18446744073709551615, "d": 2.5e-3, "s": "a\"\u00e9\u0000b",
+            "t": true, "f": false, "n": null, "a": [1, [2, 3], {}], "o": {"z": 1, "y": 2}})");
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    auto root = doc.root();
+    ASSERT_TRUE(root.isObject());
+    std::string keys;
+    for (auto m : root) keys += std::string(m.key()) + ",";
+    EXPECT_EQ(keys, "i,u,d,s,t,f,n,a,o,");
+
+    EXPECT_EQ(root.find("i").kind(), JsonKind::Int);
+    EXPECT_EQ(root.find("i").asInt64(), INT64_MIN);
+    EXPECT_EQ(root.find("u").kind(), JsonKind::BigUnsigned);
+    EXPECT_TRUE(root.find("u").isInteger());
+    EXPECT_EQ(root.find("u").asDouble(), 18446744073709551615.0);
+    EXPECT_EQ(root.find("d").kind(), JsonKind::Double);
+    EXPECT_FALSE(root.find("d").isInteger());
+    EXPECT_DOUBLE_EQ(root.find("d").asDouble(), 0.0025);
+    EXPECT_EQ(root.find("s").asString(), std::string("a\"\xc3\xa9\0b", 6));
+    EXPECT_TRUE(root.find("t").asBool());
+    EXPECT_TRUE(root.find("f").isBool());
+    EXPECT_FALSE(root.find("f").asBool());
+    EXPECT_TRUE(root.find("n").isNull());
+
+    auto a = root.find("a");
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0].asInt64(), 1);
+    EXPECT_EQ(a[1][1].asInt64(), 3);
+    EXPECT_TRUE(a[2].isObject());
+    EXPECT_EQ(a[2].size(), 0u);
+    EXPECT_FALSE(a[3].exists());
+    EXPECT_EQ(a[0].key(), "");
+    EXPECT_EQ(root.find("o").find("y").asInt64(), 2);
+    EXPECT_EQ(root.find("o").find("y").key(), "y");
+
+    // Lookups on the wrong kind or a missing value give a missing value, never a fault.
+    EXPECT_FALSE(root.find("nothing").exists());
+    EXPECT_FALSE(root.find("s").find("x").exists());
+    EXPECT_FALSE(root.find("nothing")[0].find("x").exists());
+    EXPECT_EQ(root.find("nothing").size(), 0u);
+    EXPECT_EQ(root.find("s").asDouble(), 0.0);
+}
+
+TEST(JsonDocument, RefusesMalformedTextsWithWhereAndWhy) {
+    struct Case {
+        std::string text;
+        const char* says;
+    };
+    std::string deep =
+        std::string(JsonDocument::kMaxDepth + 1, '[') + std::string(JsonDocument::kMaxDepth + 1, ']');
+    for (const Case& c : {
+             Case{"{\"a\": 1,\n \"b\": }", "parse error at line 2, column 7"},
+             Case{"[1e309]", "number overflow parsing '1e309'"},
+             Case{"[-1e400]", "number overflow parsing '-1e400'"},
+             Case{"", "parse error at line 1, column 1"},
+             Case{"[1] [2]", "parse error at line 1, column 5"},
+             Case{"[\"\xff\"]", "invalid string"},
+             Case{R"({"a": 1, "b": {"c": 2, "c": 3}})", "the name 'c' appears twice in b"},
+             Case{R"([{"k": [{"x\n": 1, "x\n": 2}]}])", "the name 'x\\x0a' appears twice in [0].k[0]"},
+             Case{deep, "nested deeper than 1024 levels"},
+         }) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        auto doc = JsonDocument::parse(c.text);
+        EXPECT_FALSE(doc.ok());
+        EXPECT_FALSE(doc.root().exists());
+        EXPECT_THAT(doc.error(), HasSubstr(c.says));
+        EXPECT_EQ(doc.error().find('\n'), std::string::npos);
+    }
+    // The deepest nesting allowed still parses.
+    std::string deepest =
+        std::string(JsonDocument::kMaxDepth, '[') + std::string(JsonDocument::kMaxDepth, ']');
+    EXPECT_TRUE(JsonDocument::parse(deepest).ok());
+    // Many members: the check for repeated names is not quadratic, and still finds one.
+    std::string wide = "{";
+    for (int i = 0; i < 50000; ++i) wide += "\"k" + std::to_string(i) + "\": 0,";
+    EXPECT_TRUE(JsonDocument::parse(wide + "\"last\": 0}").ok());
+    EXPECT_THAT(JsonDocument::parse(wide + "\"k77\": 0}").error(), HasSubstr("the name 'k77' appears twice"));
+}
+
+TEST(JsonDocument, AFileThatCannotBeReadIsSaidToBeSo) {
+    auto doc = JsonDocument::load("/nonexistent/stopline/scene.json");
+    EXPECT_FALSE(doc.ok());
+    EXPECT_TRUE(doc.unreadable());
+    EXPECT_EQ(doc.error(), "cannot open the file");
+}
+
+}  // namespace
