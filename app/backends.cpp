@@ -1,7 +1,8 @@
 #include "backends.h"
 
-#include "platform/ads/display_ads.h"
-#include "platform/ads/video_ads.h"
+#include "platform/ads/house_advert_screen.h"
+#include "platform/ads/stand_in_display_ads.h"
+#include "platform/ads/stand_in_video_ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/sdl_audio.h"
@@ -45,8 +46,11 @@ private:
 // Both advert stand-ins follow one state, which a script driver reaches as the AdStandInState service.
 void provideAdStandIns(engine::Engine& e) {
     auto& state = e.provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
-    e.provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(state));
-    e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(state));
+    auto& screen = e.provide<engine::HouseAdvertScreen>(std::make_unique<engine::HouseAdvertScreen>(e));
+    // Their own numbers, from the run's seed: the game's random draws stay as they were.
+    e.provide<engine::DisplayAdNetwork>(
+        std::make_unique<engine::StandInDisplayAds>(e, state, screen, e.config().seed ^ 0xad5eedULL));
+    e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(e, state, screen));
 }
 
 void provideOfflineServices(engine::Engine& e) {
