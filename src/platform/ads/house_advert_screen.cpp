@@ -209,8 +209,11 @@ int HouseAdvertScreen::addBanner(AdSize size, AdPosition position, const std::st
     img->color = kNight;
     // A banner does not take presses: the game's buttons under it stay usable.
     img->raycastTarget = false;
-    label(engine_, *strip, "Title", "STOPLINE", 30, kBusYellow, {0, 0}, {0.4f, 1});
-    label(engine_, *strip, "Tagline", "Drive the bus - free", 24, kWhite, {0.4f, 0}, {1, 1});
+    // Drawn, not written: a banner sits beside the game's own texts and must not read as one of them.
+    panel(engine_, *strip, "Bus", kBusYellow, {0.08f, 0.2f}, {0.42f, 0.8f});
+    panel(engine_, *strip, "Road", kRoad, {0.0f, 0.8f}, {1.0f, 1.0f});
+    panel(engine_, *strip, "StopLine", kWhite, {0.5f, 0.8f}, {0.52f, 1.0f});
+    panel(engine_, *strip, "Install", kBusYellow, {0.7f, 0.25f}, {0.94f, 0.75f});
     banners_.push_back({handle, root});
     log::info("ads: banner ", handle, " shown for ", adUnitId);
     return handle;
