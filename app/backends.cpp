@@ -1,9 +1,12 @@
 #include "backends.h"
 
+#include <cstdio>
+
 #include "platform/ads/house_advert_screen.h"
 #include "platform/ads/stand_in_display_ads.h"
 #include "platform/ads/stand_in_video_ads.h"
 #include "platform/analytics/analytics.h"
+#include "platform/analytics/file_analytics.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/input/input.h"
@@ -56,7 +59,6 @@ void provideAdStandIns(engine::Engine& e) {
 void provideOfflineServices(engine::Engine& e) {
     e.provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
     provideAdStandIns(e);
-    e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
 }
 
 }  // namespace
@@ -68,6 +70,20 @@ void provideBaseServices(engine::Engine& e, const SessionOptions& options) {
         e.provide<engine::LinkOpener>(std::make_unique<engine::SystemLinkOpener>());
     else
         e.provide<engine::LinkOpener>(std::make_unique<engine::RecordingLinkOpener>());
+}
+
+void provideAnalytics(engine::Engine& e, const std::string& dataDir) {
+    std::string path = dataDir + "/" + engine::kAnalyticsFileName;
+    // The clock is looked up at each event: a script run moves it by days.
+    e.provide<engine::Analytics>(std::make_unique<engine::FileAnalytics>(path, [&e] {
+        auto* clock = e.findService<engine::LocalClock>();
+        if (!clock) return std::string();
+        engine::LocalDateTime t = clock->now();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        return std::string(buf);
+    }));
 }
 
 void provideHeadlessBackends(engine::Engine& e) {
@@ -101,7 +117,6 @@ bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& optio
         e.provide<engine::AudioBackend>(std::make_unique<engine::SdlAudioBackend>(e));
         e.provide<engine::WebClient>(std::make_unique<engine::CurlWebClient>());
         provideAdStandIns(e);
-        e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
     } else {
         provideOfflineServices(e);
     }
