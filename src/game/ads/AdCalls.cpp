@@ -3,16 +3,18 @@
 #include "game/ads/NativeAd.h"
 #include "game/analytics/AnalyticsReport.h"
 #include "game/data/Database.h"
+#include "game/data/PreferenceArray.h"
 #include "game/level/StartPointScript.h"
 #include "platform/core/log.h"
 #include "platform/core/register.h"
 #include "platform/os/system_info.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/ui/raw_image.h"
 
 namespace game {
 
 engine::Ref<AdCalls> AdCalls::instance;
-RewardCompletedEvent AdCalls::OnRewardCompleted;
+engine::Signal<std::string> AdCalls::OnRewardCompleted;
 
 ENGINE_REGISTER(AdCalls, "AdCalls", "") {
     t.field("VideoIdAndroid", &AdCalls::VideoIdAndroid);
@@ -357,11 +359,13 @@ void AdCalls::RewardUser() {
     } else if (reward == "skiplevel") {
         if (StartPointScript* level = StartPointScript::activeScript.get()) level->SkipLevel();
     } else {
+        // Both balances or neither: a save that cannot take the pearls keeps the gold as it was too.
+        engine::PreferenceStore::Transaction pay(Prefs());
         db.Gold(db.Gold() + 2000);
         db.Pearl(db.Pearl() + 10);
-        engine::log::info("gold added ", db.Gold());
+        if (pay.commit()) engine::log::info("gold added ", db.Gold());
     }
-    if (OnRewardCompleted.hasSubscribers()) OnRewardCompleted.raise(reward);
+    if (OnRewardCompleted.connectionCount() > 0) OnRewardCompleted.emit(reward);
 }
 
 // ---- notifications ----

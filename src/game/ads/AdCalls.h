@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "game/ads/RewardCompletedEvent.h"
 #include "platform/ads/display_ads.h"
 #include "platform/ads/video_ads.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/signal.h"
 
 namespace game {
 
@@ -21,8 +21,9 @@ class AdCalls : public engine::Behaviour, public engine::VideoAdListener {
 public:
     // The one live controller; reads as absent before it first ran and after it is gone.
     static engine::Ref<AdCalls> instance;
-    // Raised after every reward payment with the reward kind.
-    static RewardCompletedEvent OnRewardCompleted;
+    // Raised after every reward payment with the reward kind. Connect with the listening component as
+    // the owner: OnRewardCompleted.connect(*this, fn); disconnect(*this) when it stops listening.
+    static engine::Signal<std::string> OnRewardCompleted;
 
     // Pending reward kind: set by RewardVideo, read by RewardUser, never cleared.
     std::string reward;
