@@ -1,8 +1,12 @@
 #include "backends.h"
 
-#include "platform/ads/display_ads.h"
-#include "platform/ads/video_ads.h"
+#include <cstdio>
+
+#include "platform/ads/house_advert_screen.h"
+#include "platform/ads/stand_in_display_ads.h"
+#include "platform/ads/stand_in_video_ads.h"
 #include "platform/analytics/analytics.h"
+#include "platform/analytics/file_analytics.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/input/input.h"
@@ -47,14 +51,16 @@ private:
 // Both advert stand-ins follow one state, which a script driver reaches as the AdStandInState service.
 void provideAdStandIns(engine::Engine& e) {
     auto& state = e.provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
-    e.provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(state));
-    e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(state));
+    auto& screen = e.provide<engine::HouseAdvertScreen>(std::make_unique<engine::HouseAdvertScreen>(e));
+    // Their own numbers, from the run's seed: the game's random draws stay as they were.
+    e.provide<engine::DisplayAdNetwork>(
+        std::make_unique<engine::StandInDisplayAds>(e, state, screen, e.config().seed ^ 0xad5eedULL));
+    e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(e, state, screen));
 }
 
 void provideOfflineServices(engine::Engine& e) {
     e.provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
     provideAdStandIns(e);
-    e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
 }
 
 }  // namespace
@@ -66,6 +72,20 @@ void provideBaseServices(engine::Engine& e, const SessionOptions& options) {
         e.provide<engine::LinkOpener>(std::make_unique<engine::SystemLinkOpener>());
     else
         e.provide<engine::LinkOpener>(std::make_unique<engine::RecordingLinkOpener>());
+}
+
+void provideAnalytics(engine::Engine& e, const std::string& dataDir) {
+    std::string path = dataDir + "/" + engine::kAnalyticsFileName;
+    // The clock is looked up at each event: a script run moves it by days.
+    e.provide<engine::Analytics>(std::make_unique<engine::FileAnalytics>(path, [&e] {
+        auto* clock = e.findService<engine::LocalClock>();
+        if (!clock) return std::string();
+        engine::LocalDateTime t = clock->now();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        return std::string(buf);
+    }));
 }
 
 void provideHeadlessBackends(engine::Engine& e) {
@@ -100,7 +120,6 @@ bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& optio
         e.provide<engine::AudioBackend>(std::make_unique<engine::SdlAudioBackend>(e));
         e.provide<engine::WebClient>(std::make_unique<engine::CurlWebClient>());
         provideAdStandIns(e);
-        e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
     } else {
         provideOfflineServices(e);
     }

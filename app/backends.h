@@ -19,8 +19,11 @@ struct SessionOptions;
 // machine), and the link opener (the desktop's launcher when links are to be opened, else a recorder).
 void provideBaseServices(engine::Engine& e, const SessionOptions& options);
 
-// A run without a window: the null renderer, null audio, scripted input, a scripted web client, the
-// advert stand-ins and recorded analytics. A second call leaves the first set in place.
+// Usage events appended to the analytics file of the data directory, stamped by the local clock.
+void provideAnalytics(engine::Engine& e, const std::string& dataDir);
+
+// A run without a window: the null renderer, null audio, scripted input, a scripted web client and the
+// advert stand-ins. A second call leaves the first set in place.
 void provideHeadlessBackends(engine::Engine& e);
 
 // A window, or an offscreen surface, with the OpenGL renderer and SDL's events. `interactive` is a

@@ -10,6 +10,7 @@
 #include "game/data/GameConfigs.h"
 #include "game/level/Autopilot.h"
 #include "level_runs.h"
+#include "platform/analytics/file_analytics.h"
 #include "platform/os/data_dir.h"
 #include "script/script_mode.h"
 #include "session.h"
@@ -62,6 +63,25 @@ int dumpPrefs(const app::SessionOptions& options) {
                 break;
         }
     }
+    return 0;
+}
+
+// Prints the analytics events of the data directory as TIME<TAB>NAME lines, oldest first. Reads only:
+// a missing directory or file prints nothing, and the running game may go on appending meanwhile.
+int dumpAnalytics(const app::SessionOptions& options) {
+    std::string dir = engine::resolveDataDir(options.dataDir);
+    if (dir.empty()) {
+        std::fprintf(stderr, "stopline: no data directory\n");
+        return 1;
+    }
+    int skipped = 0;
+    for (const auto& e : engine::readEventsFile(dir + "/" + engine::kAnalyticsFileName, &skipped)) {
+        std::printf("%s\t%s", e.time.c_str(), e.name.c_str());
+        for (const auto& [k, v] : e.params) std::printf("\t%s=%s", k.c_str(), v.c_str());
+        std::printf("\n");
+    }
+    if (skipped > 0)
+        std::fprintf(stderr, "stopline: %d line(s) of the events file are not events\n", skipped);
     return 0;
 }
 
@@ -142,10 +162,16 @@ int main(int argc, char** argv) {
         prefsCmd->add_subcommand("dump", "Print every stored key as KEY<TAB>TYPE<TAB>VALUE, sorted by key");
     dumpCmd->add_option("--data-dir", options.dataDir, "Directory of the save");
     prefsCmd->require_subcommand(1);
+    auto* analyticsCmd = cli.add_subcommand("analytics", "Inspect the recorded usage events");
+    auto* analyticsDumpCmd =
+        analyticsCmd->add_subcommand("dump", "Print every recorded event as TIME<TAB>NAME, oldest first");
+    analyticsDumpCmd->add_option("--data-dir", options.dataDir, "Directory of the events file");
+    analyticsCmd->require_subcommand(1);
 
     CLI11_PARSE(cli, argc, argv);
 
     if (dumpCmd->parsed()) return dumpPrefs(options);
+    if (analyticsDumpCmd->parsed()) return dumpAnalytics(options);
 
     if (validate) {
         if (jobs <= 0) jobs = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
@@ -169,6 +195,7 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() || renderBench) {
         auto session = app::Session::open(options);
         if (!session) return 1;
+        app::useDeviceOverrides(*session, scriptOptions);
         app::RenderOptions ro;
         ro.quality = quality;
         // With a level the picture shows it being driven by the autopilot; otherwise the game starts
@@ -204,6 +231,7 @@ int main(int argc, char** argv) {
         options.openLinks = true;
         auto session = app::Session::open(options);
         if (!session) return 1;
+        app::useDeviceOverrides(*session, scriptOptions);
         app::RenderOptions ro;
         ro.quality = quality;
         // With --level the window opens on that level (until the level menu exists, the way to play

@@ -49,6 +49,8 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options) {
     s->engine_ = std::make_unique<engine::Engine>(config);
     s->engine_->provideExternal<engine::PreferenceStore>(*s->prefs_);
     provideBaseServices(*s->engine_, options);
+    // Inspection tools report nothing and must not create the events file.
+    if (options.startGame) provideAnalytics(*s->engine_, s->dataDir_);
     s->physics_ = std::make_unique<engine::PhysicsWorld>(*s->engine_);
     s->ui_ = std::make_unique<engine::UiSystem>(*s->engine_, engine::Vec2{1280, 720});
     s->engine_->addSystem(s->ui_.get());

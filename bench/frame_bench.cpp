@@ -7,8 +7,8 @@
 #include "game/data/Database.h"
 #include "game/level/Autopilot.h"
 #include "game/level/StartPointScript.h"
-#include "platform/ads/display_ads.h"
-#include "platform/ads/video_ads.h"
+#include "platform/ads/stand_in_display_ads.h"
+#include "platform/ads/stand_in_video_ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
@@ -49,8 +49,11 @@ struct DrivenLevel {
         eng->provide<engine::InputBackend>(std::make_unique<engine::ScriptedInput>(*eng), true);
         eng->provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
         auto& ads = eng->provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
-        eng->provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(ads));
-        eng->provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(ads));
+        auto& screen =
+            eng->provide<engine::HouseAdvertScreen>(std::make_unique<engine::HouseAdvertScreen>(*eng));
+        eng->provide<engine::DisplayAdNetwork>(
+            std::make_unique<engine::StandInDisplayAds>(*eng, ads, screen));
+        eng->provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(*eng, ads, screen));
         eng->provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
         physics = std::make_unique<engine::PhysicsWorld>(*eng);
         ui = std::make_unique<engine::UiSystem>(*eng);

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "game/data/Database.h"
-#include "platform/ads/video_ads.h"
+#include "platform/ads/stand_in_display_ads.h"
+#include "platform/ads/stand_in_video_ads.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/os/os.h"
@@ -72,7 +73,11 @@ private:
         eng->provide<engine::SystemInfoSource>(std::make_unique<engine::FixedSystemInfo>(info));
         eng->provide<engine::LinkOpener>(std::make_unique<engine::RecordingLinkOpener>());
         auto& ads = eng->provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
-        eng->provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(ads));
+        auto& screen =
+            eng->provide<engine::HouseAdvertScreen>(std::make_unique<engine::HouseAdvertScreen>(*eng));
+        eng->provide<engine::DisplayAdNetwork>(
+            std::make_unique<engine::StandInDisplayAds>(*eng, ads, screen));
+        eng->provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(*eng, ads, screen));
     }
 };
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ads/display_ads.h"
-#include "platform/ads/video_ads.h"
+#include "platform/ads/stand_in_display_ads.h"
+#include "platform/ads/stand_in_video_ads.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/input/scripted_input.h"
@@ -82,40 +82,63 @@ TEST(Services, ASystemThatLeavesDuringAPhaseIsNotCalledAfterwards) {
 TEST(StandIns, AnswersComeAtALaterFrameStartWithTheStateOfTheCall) {
     Engine e({});
     auto& state = e.provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());
-    auto& display = e.provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(state));
-    auto& video = e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(state));
+    auto& screen = e.provide<engine::HouseAdvertScreen>(std::make_unique<engine::HouseAdvertScreen>(e));
+    auto& display =
+        e.provide<engine::DisplayAdNetwork>(std::make_unique<engine::StandInDisplayAds>(e, state, screen));
+    auto& video =
+        e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(e, state, screen));
     auto& web = e.provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
     web.answer("https://example.test/config", "{\"a\":1}");
+    state.displayLoadSeconds = 0;
+    state.initSeconds = 0;
+    state.videoLoadSeconds = 0;
 
-    std::vector<engine::AdFill> fills;
-    std::vector<engine::VideoAdOutcome> outcomes;
+    struct Listener : engine::VideoAdListener {
+        std::vector<std::string> heard;
+        void OnVideoAdsReady(const std::string& p) override { heard.push_back("ready " + p); }
+        void OnVideoAdsDidError(const std::string& m) override { heard.push_back("error " + m); }
+        void OnVideoAdsDidStart(const std::string& p) override { heard.push_back("start " + p); }
+        void OnVideoAdsDidFinish(const std::string& p, engine::ShowResult) override {
+            heard.push_back("finish " + p);
+        }
+    } listener;
+    video.AddListener(listener);
+
+    std::vector<std::string> fills;
     std::vector<engine::WebResponse> answers;
     state.load = engine::AdStandInState::Load::NoFill;
-    state.video = engine::AdStandInState::Video::Skipped;
-    display.load(engine::AdFormat::Banner, [&](engine::AdFill f) { fills.push_back(f); });
-    video.show("rewardedVideo", [&](engine::VideoAdOutcome o) { outcomes.push_back(o); });
+    state.video = engine::AdStandInState::Video::NoFill;
+    auto banner = display.NewBanner("unit", engine::AdSize::Banner, engine::AdPosition::Bottom);
+    banner->OnAdLoaded = [&] { fills.push_back("filled"); };
+    banner->OnAdFailedToLoad = [&](const engine::AdError& err) { fills.push_back(err.message); };
+    banner->LoadAd({});
+    video.Initialize("game", true);
     web.get({"https://example.test/config"}, [&](const engine::WebResponse& r) { answers.push_back(r); });
     web.get({"https://example.test/other"}, [&](const engine::WebResponse& r) { answers.push_back(r); });
-    // Changed after the calls: concerns only later ones.
+    // Changed after the calls: concerns only later ones (the video placements load once initialised,
+    // so they see the state of then).
     state.load = engine::AdStandInState::Load::Fail;
-    state.video = engine::AdStandInState::Video::Finished;
     EXPECT_TRUE(fills.empty());
-    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(listener.heard.empty());
     EXPECT_TRUE(answers.empty());
 
     e.frame(0.02f);
-    EXPECT_EQ(fills, (std::vector<engine::AdFill>{engine::AdFill::NoFill}));
-    EXPECT_EQ(outcomes, (std::vector<engine::VideoAdOutcome>{engine::VideoAdOutcome::Skipped}));
+    EXPECT_EQ(fills, (std::vector<std::string>{"No fill"}));
+    EXPECT_FALSE(banner->IsShowing());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(answers[0].ok);
     EXPECT_EQ(answers[0].body, "{\"a\":1}");
     EXPECT_FALSE(answers[1].ok);
-    EXPECT_EQ(display.loads(), 1);
-    EXPECT_EQ(video.shows(), 1);
-
-    display.load(engine::AdFormat::Interstitial, [&](engine::AdFill f) { fills.push_back(f); });
     e.frame(0.02f);
-    EXPECT_EQ(fills.back(), engine::AdFill::Failed);
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"error No fill for placement video",
+                                                        "error No fill for placement rewardedVideo"}));
+    EXPECT_FALSE(video.IsReady());
+    EXPECT_EQ(display.loads(), 1);
+
+    // A failing network: the call itself throws, as an SDK does, and nothing is queued.
+    auto other = display.NewInterstitial("unit");
+    EXPECT_THROW(other->LoadAd({}), engine::AdCallFailed);
+    video.RemoveListener(listener);
 }
 
 TEST(StandIns, ACancelledRequestIsNeverAnswered) {

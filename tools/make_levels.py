@@ -395,6 +395,13 @@ def level_scene():
         hud,
         result,
         {"name": "Dil", "components": [{"type": "Dil", "csvFile": "lang/languages.txt"}]},
+        # The advert controller, as in every scene a run can start in; a later copy removes itself.
+        {"name": "AdCalls", "components": [{
+            "type": "AdCalls", "VideoIdAndroid": "stopline-video-game", "myPlacementId": "rewardedVideo",
+            "Display_Interstitial_Android": "stopline/interstitial", "Display_Banner_Android1": "stopline/banner-1",
+            "Display_Banner_Android2": "stopline/banner-2", "Display_Rewarded_Android": "stopline/rewarded",
+            "Display_Native_Android": "stopline/native", "_bannerType": 0, "_bannerPosition1": 1,
+            "_bannerPosition2": 0, "TestAds": True, "TwoBanners": False, "CheckCrossPromo": False}]},
     ]}
 
 

@@ -615,6 +615,24 @@ def scene():
         # The language table: translates the scene's texts at its start and on a language button.
         {"name": "Dil", "components": [{"type": "Dil", "csvFile": "lang/languages.txt"}]},
         canvas,
+        # The advert controller, as in every scene a run can start in (a later copy removes itself),
+        # and the native advert's slot on a canvas of its own.
+        {"name": "AdCalls", "components": [{
+            "type": "AdCalls", "VideoIdAndroid": "stopline-video-game", "myPlacementId": "rewardedVideo",
+            "Display_Interstitial_Android": "stopline/interstitial", "Display_Banner_Android1": "stopline/banner-1",
+            "Display_Banner_Android2": "stopline/banner-2", "Display_Rewarded_Android": "stopline/rewarded",
+            "Display_Native_Android": "stopline/native", "_bannerType": 0, "_bannerPosition1": 1,
+            "_bannerPosition2": 0, "TestAds": True, "TwoBanners": False, "CheckCrossPromo": False}]},
+        {"name": "NativeAdCanvas", "components": [{"type": "Canvas", "sortOrder": 5}, fill()], "children": [
+            {"name": "NativeAdSlot", "components": [
+                {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "offsetMin": [-112, 96],
+                 "offsetMax": [-16, 192]},
+                {"type": "RawImage", "color": [1, 1, 1, 0]},
+                {"type": "NativeAd", "AdsText": "NativeAdCanvas/NativeAdSlot/AdsText"}], "children": [
+                {"name": "AdsText", "active": False, "components": [
+                    {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "offsetMin": [0, 0],
+                     "offsetMax": [0, 24]},
+                    {"type": "Text", "text": "Ad", "fontSize": 18, "color": [1, 1, 1, 1], "alignment": 1}]}]}]},
     ]}
 
 

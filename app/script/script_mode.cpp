@@ -24,15 +24,24 @@ void addScriptOptions(CLI::App& cli, ScriptModeOptions& options) {
     cli.add_flag("--offscreen", options.offscreen,
                  "Run the script in an offscreen 1280x720 window, so that it can take screenshots");
     cli.add_option("--device-os", options.deviceOs,
-                   "Operating-system description a headless run reports (default: a desktop Linux)");
+                   "Operating-system description the game sees (default: a desktop Linux headless, the "
+                   "machine's in a window)");
     cli.add_option("--device-memory", options.deviceMemoryMB,
-                   "Memory in MB a headless run reports (default: 8192)")
+                   "Memory in MB the game sees (default: 8192 headless, the machine's in a window)")
         ->check(CLI::PositiveNumber);
 }
 
 void useHeadlessDevice(Session& session, const ScriptModeOptions& options) {
     session.engine().provide<engine::SystemInfoSource>(std::make_unique<engine::FixedSystemInfo>(
         script::headlessDevice(options.deviceOs, options.deviceMemoryMB)));
+}
+
+void useDeviceOverrides(Session& session, const ScriptModeOptions& options) {
+    if (options.deviceOs.empty() && options.deviceMemoryMB <= 0) return;
+    engine::SystemInfo info = engine::readSystemInfo();
+    if (!options.deviceOs.empty()) info.operatingSystem = options.deviceOs;
+    if (options.deviceMemoryMB > 0) info.memoryMB = options.deviceMemoryMB;
+    session.engine().provide<engine::SystemInfoSource>(std::make_unique<engine::FixedSystemInfo>(info));
 }
 
 namespace {

@@ -23,6 +23,8 @@ void addScriptOptions(CLI::App& cli, ScriptModeOptions& options);
 
 // The device description of a run without a player (--headless, scripts), set on the session's engine.
 void useHeadlessDevice(Session& session, const ScriptModeOptions& options);
+// A run with a picture: the machine's own description, with what --device-os and --device-memory set.
+void useDeviceOverrides(Session& session, const ScriptModeOptions& options);
 
 // Reads and parses the script (status 2 on a line that does not parse, before anything runs), opens the
 // game headless or offscreen, starts it from its first scene or, with a level, in that level opened the

@@ -1,5 +1,6 @@
 #include "game/flow/LevelLoader.h"
 
+#include "game/analytics/AnalyticsReport.h"
 #include "game/data/PreferenceArray.h"
 #include "game/flow/LoadScene.h"
 #include "platform/core/log.h"
@@ -11,7 +12,7 @@ namespace game {
 ENGINE_REGISTER(LevelLoader, "LevelLoader", "") { t.method("OpenLevel", &LevelLoader::OpenLevel); }
 
 void LevelLoader::OpenLevel(const std::string& level) {
-    // The "Start Level" analytics event goes here once the game reports to an analytics sink.
+    ReportEvent("Start Level" + level);
     engine::log::info("LevelLoader: opening level ", level);
     Prefs().setString("LoadingLevel", level);
     // Every level, missions and free maps alike, is played in the one level scene.

@@ -18,6 +18,11 @@ struct AdStandInState {
     // end would; false: it waits for a click on its close button, the object named "CloseAd".
     bool autoClose = true;
 
+    // The share of loads that fill while `load` is Fill, drawn from the stand-ins' own seeded numbers
+    // (1: every load fills), so a run with the same seed sees the same gaps.
+    float fillRate = 1.0f;
+
+    float initSeconds = 0.2f;            // either network's initialisation
     float displayLoadSeconds = 0.5f;     // a banner, interstitial, rewarded or native load
     float videoLoadSeconds = 1.0f;       // a video placement becoming ready
     float interstitialCountdown = 5.0f;  // a shown interstitial (either network)

@@ -1,12 +1,12 @@
 #pragma once
-// The video-advert network (rewarded videos), as the game sees it. Outcomes come back at the start of
-// a later frame, never inside the call. Consent and settings records are handed over as metadata.
-#include <functional>
+// The video-advert network, shaped like the phone SDKs such networks ship: initialised with a game
+// identifier, it keeps placements ready and plays one on request; everything it has to say goes to its
+// listeners, later on the main thread, at the start of a frame, never inside the call that asked.
+// Consent and settings records are handed over as metadata.
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/ads/ad_stand_in_state.h"
 #include "platform/core/engine.h"
 
 namespace engine {
@@ -18,40 +18,32 @@ struct AdMetaData {
     void Set(const std::string& key, const std::string& value) { values[key] = value; }
 };
 
-enum class VideoAdOutcome { Finished, Skipped, Failed, NoFill };
+enum class ShowResult { Failed, Skipped, Finished };
+
+class VideoAdListener {
+public:
+    virtual ~VideoAdListener() = default;
+    virtual void OnVideoAdsReady(const std::string& placementId) = 0;
+    virtual void OnVideoAdsDidError(const std::string& message) = 0;
+    virtual void OnVideoAdsDidStart(const std::string& placementId) = 0;
+    virtual void OnVideoAdsDidFinish(const std::string& placementId, ShowResult result) = 0;
+};
 
 class VideoAdNetwork : public EngineSystem {
 public:
-    using Shown = std::function<void(VideoAdOutcome)>;
     virtual void SetMetaData(const AdMetaData& record) = 0;
-    // Plays a video for the placement; `done` hears how it ended.
-    virtual void show(const std::string& placement, Shown done) = 0;
-};
-
-// The stand-in network: keeps what it was handed, so that consent hand-over can be checked, and ends
-// every video as the shared stand-in state's `video` says at the time of the call (a script driver or
-// a test sets it).
-class StandInVideoAds : public VideoAdNetwork {
-public:
-    explicit StandInVideoAds(AdStandInState& state) : state_(state) {}
-    AdStandInState& state() { return state_; }
-    int shows() const { return shows_; }  // videos asked for so far
-    // Every record handed over, in order.
-    const std::vector<AdMetaData>& metaDataHanded() const { return metaData_; }
-
-    void SetMetaData(const AdMetaData& record) override;
-    void show(const std::string& placement, Shown done) override;
-    void onFrameStart() override;
-
-private:
-    struct Ending {
-        VideoAdOutcome outcome;
-        Shown done;
-    };
-    AdStandInState& state_;
-    int shows_ = 0;
-    std::vector<AdMetaData> metaData_;
-    std::vector<Ending> queue_;
+    // A listener stays registered until removed; remove it before it goes.
+    virtual void AddListener(VideoAdListener& listener) = 0;
+    virtual void RemoveListener(VideoAdListener& listener) = 0;
+    virtual void Initialize(const std::string& gameId, bool testMode) = 0;
+    virtual bool IsInitialized() const = 0;
+    // The default placement: the network's interstitial video.
+    virtual bool IsReady() const = 0;
+    virtual bool IsReady(const std::string& placementId) const = 0;
+    virtual void Show() = 0;
+    virtual void Show(const std::string& placementId) = 0;
+    // The game identifier the network publishes for tests.
+    virtual std::string TestGameId() const = 0;
 };
 
 }  // namespace engine

@@ -492,34 +492,44 @@ void Engine::fixedStep() {
 void Engine::frame(float dt) {
     Engine* previous = gCurrent;
     gCurrent = this;
+    // A held game sees no time pass: its clock, physics and scheduled calls wait for the release.
+    const bool heldAtStart = gameHeld();
     time_.frameCount_++;
     time_.unscaledDeltaTime_ = dt;
     time_.realtime_ += dt;
-    time_.deltaTime_ = dt * time_.timeScale_;
+    time_.deltaTime_ = heldAtStart ? 0.0f : dt * time_.timeScale_;
     time_.time_ += double(time_.deltaTime_);
 
     // Input comes first: its system is registered ahead of the others.
     eachSystem([](EngineSystem& s) { s.onFrameStart(); });
 
-    time_.fixedAccumulator_ += double(time_.deltaTime_);
-    // A tiny tolerance keeps 0.02 s frames at exactly one step despite rounding.
-    while (time_.fixedAccumulator_ + 1e-9 >= double(Time::kFixedDeltaTime)) {
-        time_.fixedAccumulator_ -= double(Time::kFixedDeltaTime);
-        fixedStep();
+    // A hold that begins in this frame's start (an advert shown by a system) already counts: the game
+    // gets neither this frame's time nor its hooks.
+    if (!heldAtStart && gameHeld()) {
+        time_.time_ -= double(time_.deltaTime_);
+        time_.deltaTime_ = 0.0f;
     }
+    if (!gameHeld()) {
+        time_.fixedAccumulator_ += double(time_.deltaTime_);
+        // A tiny tolerance keeps 0.02 s frames at exactly one step despite rounding.
+        while (time_.fixedAccumulator_ + 1e-9 >= double(Time::kFixedDeltaTime)) {
+            time_.fixedAccumulator_ -= double(Time::kFixedDeltaTime);
+            fixedStep();
+        }
 
-    runStarts();
-    size_t n = live_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
-        if (c && c->started_) c->onUpdate();
-    }
-    runScheduled();
-    runTasks();
-    n = live_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
-        if (c && c->started_) c->onLateUpdate();
+        runStarts();
+        size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && c->started_) c->onUpdate();
+        }
+        runScheduled();
+        runTasks();
+        n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && c->started_) c->onLateUpdate();
+        }
     }
     eachSystem([](EngineSystem& s) { s.onRender(); });
     endOfFrame();

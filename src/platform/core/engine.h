@@ -94,6 +94,17 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
+    // Something that takes the whole screen from the game (a full-screen advert) holds it: while held,
+    // a frame runs the systems (input, interface, rendering, background loads) but no behaviour hook,
+    // physics step, scheduled call or task, and the game clock stands still. The time scale is left
+    // alone, so a pause set before stays a pause, and a resume set meanwhile waits for the release.
+    // Holds count: each holdGame() is matched by one releaseGame().
+    void holdGame() { ++holds_; }
+    void releaseGame() {
+        if (holds_ > 0) --holds_;
+    }
+    bool gameHeld() const { return holds_ > 0; }
+
     // A system runs in registration order; `first` puts it before those already registered.
     void addSystem(EngineSystem* s, bool first = false);
     void removeSystem(EngineSystem* s);
@@ -247,6 +258,7 @@ private:
     Services services_;
     std::unique_ptr<SceneLoader> loader_;
     bool quitRequested_ = false;
+    int holds_ = 0;
     std::vector<EngineSystem*> systems_;
     std::vector<EngineSystem*> phase_;
     uint64_t systemRemovals_ = 0;
