@@ -11,6 +11,7 @@
 #include "platform/net/curl_web_client.h"
 #include "platform/net/scripted_web_client.h"
 #include "platform/os/os.h"
+#include "platform/render/png_writer.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/ui_system.h"
@@ -51,8 +52,18 @@ void provideAdStandIns(engine::Engine& e) {
     e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(state));
 }
 
+// Pictures are decoded by SDL_image, on the web client's background thread.
+template <class Client>
+void provideWebClient(engine::Engine& e, std::unique_ptr<Client> client) {
+    engine::prepareImageDecoding();
+    client->setImageDecoder([](const void* data, size_t size, std::string* error) {
+        return engine::decodeImageBytes(data, size, error);
+    });
+    e.provide<engine::WebClient, Client>(std::move(client));
+}
+
 void provideOfflineServices(engine::Engine& e) {
-    e.provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
+    provideWebClient(e, std::make_unique<engine::ScriptedWebClient>());
     provideAdStandIns(e);
     e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
 }
@@ -98,7 +109,7 @@ bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& optio
     out.events = &events;
     if (interactive) {
         e.provide<engine::AudioBackend>(std::make_unique<engine::SdlAudioBackend>(e));
-        e.provide<engine::WebClient>(std::make_unique<engine::CurlWebClient>());
+        provideWebClient(e, std::make_unique<engine::CurlWebClient>());
         provideAdStandIns(e);
         e.provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
     } else {
