@@ -386,6 +386,8 @@ def main_menu():
         button("AboutButton", box(col_x, 612, 192, 64), MUTED, "About", [call(m, "PanelController", "About")], 26),
         button("Exit", box(col_x + 208, 612, 192, 64), DANGER, "Quit",
                [show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
+        # The promotion slots (tools/make_promo.py): the maker's other games, bottom right.
+        {"prefab": "PromoSlots"},
     ])
     dw, dh = 620, 300
     exit_dialog = full("ExitDialog", [image("Blocker", fill(), DIM), image("Panel", box((W - dw) // 2, (H - dh) // 2,
@@ -615,6 +617,8 @@ def scene():
         # The language table: translates the scene's texts at its start and on a language button.
         {"name": "Dil", "components": [{"type": "Dil", "csvFile": "lang/languages.txt"}]},
         canvas,
+        # The promotion feed; it stays for the whole run, and the copy of a later menu start goes.
+        {"prefab": "CpManager"},
     ]}
 
 

@@ -70,9 +70,12 @@ public:
     // Requests started and not yet delivered or cancelled.
     size_t pending() const { return requests_.size(); }
 
-    // The same as an operation a task can wait for: `WebResponse r = co_await web.request({url});`.
-    // Dropping the operation before it is done cancels the request, so a task that dies with its
-    // behaviour leaves nothing behind.
+    // The same as an operation a task can wait for:
+    //     auto download = web.request(request);
+    //     WebResponse r = co_await download;
+    // (held in a local: GCC 12 destroys some temporaries of a co_await expression twice). Dropping the
+    // operation before it is done cancels the request, so a task that dies with its behaviour leaves
+    // nothing behind.
     std::shared_ptr<WebOperation> request(const WebRequest& request);
 
     // Without a decoder every image request fails.
