@@ -344,7 +344,8 @@ namespace {
 TEST(PromotionMenu, TheMenuShowsTheHouseSlotsAndAClickReachesTheLink) {
     std::string dir = testing_support::uniqueTempPath("promo-menu", "");
     std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/script.txt") << "until scene 0-MENU\nclick Accept\nwait 0.2\nclick Slot2\n";
+    std::ofstream(dir + "/script.txt") << "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait "
+                                          "0.5\nclick Day1\nwait 1\nclick Slot2\n";
     std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --data-dir '" + dir +
                       "/data' --script '" + dir + "/script.txt' 2>&1";
     std::string out;
