@@ -52,13 +52,16 @@ void provideAdStandIns(engine::Engine& e) {
     e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(state));
 }
 
-// Pictures are decoded by SDL_image, on the web client's background thread.
+// Pictures are decoded by SDL_image, on the web client's background thread. A program without a window
+// goes without the image library, so there a picture request fails (and a promotion slot stays empty).
 template <class Client>
 void provideWebClient(engine::Engine& e, std::unique_ptr<Client> client) {
+#if STOPLINE_WITH_WINDOW
     engine::prepareImageDecoding();
     client->setImageDecoder([](const void* data, size_t size, std::string* error) {
         return engine::decodeImageBytes(data, size, error);
     });
+#endif
     e.provide<engine::WebClient, Client>(std::move(client));
 }
 

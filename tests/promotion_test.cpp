@@ -340,13 +340,14 @@ TEST_F(PromotionTest, CallCrossPromoAdShowsTheFirstPromotionObject) {
 namespace {
 
 // The shipped menu, played by a script as a player would: the slots are there once the consent is
-// given, and a click on one goes through the interface's hit test to the link.
+// given, and a click on one goes through the interface's hit test to the link. Offscreen, because the
+// program without a window has no image library to decode the pictures with.
 TEST(PromotionMenu, TheMenuShowsTheHouseSlotsAndAClickReachesTheLink) {
     std::string dir = testing_support::uniqueTempPath("promo-menu", "");
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/script.txt") << "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait "
                                           "0.5\nclick Day1\nwait 1\nclick Slot2\n";
-    std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --data-dir '" + dir +
+    std::string cmd = std::string("'") + STOPLINE_BINARY + "' --offscreen --data-dir '" + dir +
                       "/data' --script '" + dir + "/script.txt' 2>&1";
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
