@@ -15,6 +15,7 @@
 #include "platform/net/curl_web_client.h"
 #include "platform/net/scripted_web_client.h"
 #include "platform/os/os.h"
+#include "platform/render/png_writer.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/ui_system.h"
@@ -58,8 +59,21 @@ void provideAdStandIns(engine::Engine& e) {
     e.provide<engine::VideoAdNetwork>(std::make_unique<engine::StandInVideoAds>(e, state, screen));
 }
 
+// Pictures are decoded by SDL_image, on the web client's background thread. A program without a window
+// goes without the image library, so there a picture request fails (and a promotion slot stays empty).
+template <class Client>
+void provideWebClient(engine::Engine& e, std::unique_ptr<Client> client) {
+#if STOPLINE_WITH_WINDOW
+    engine::prepareImageDecoding();
+    client->setImageDecoder([](const void* data, size_t size, std::string* error) {
+        return engine::decodeImageBytes(data, size, error);
+    });
+#endif
+    e.provide<engine::WebClient, Client>(std::move(client));
+}
+
 void provideOfflineServices(engine::Engine& e) {
-    e.provide<engine::WebClient>(std::make_unique<engine::ScriptedWebClient>());
+    provideWebClient(e, std::make_unique<engine::ScriptedWebClient>());
     provideAdStandIns(e);
 }
 
@@ -118,7 +132,7 @@ bool provideWindowBackends(engine::Engine& e, const engine::WindowOptions& optio
     out.events = &events;
     if (interactive) {
         e.provide<engine::AudioBackend>(std::make_unique<engine::SdlAudioBackend>(e));
-        e.provide<engine::WebClient>(std::make_unique<engine::CurlWebClient>());
+        provideWebClient(e, std::make_unique<engine::CurlWebClient>());
         provideAdStandIns(e);
     } else {
         provideOfflineServices(e);

@@ -386,6 +386,8 @@ def main_menu():
         button("AboutButton", box(col_x, 612, 192, 64), MUTED, "About", [call(m, "PanelController", "About")], 26),
         button("Exit", box(col_x + 208, 612, 192, 64), DANGER, "Quit",
                [show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
+        # The promotion slots (tools/make_promo.py): the maker's other games, bottom right.
+        {"prefab": "PromoSlots"},
     ])
     dw, dh = 620, 300
     exit_dialog = full("ExitDialog", [image("Blocker", fill(), DIM), image("Panel", box((W - dw) // 2, (H - dh) // 2,
@@ -633,6 +635,8 @@ def scene():
                     {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "offsetMin": [0, 0],
                      "offsetMax": [0, 24]},
                     {"type": "Text", "text": "Ad", "fontSize": 18, "color": [1, 1, 1, 1], "alignment": 1}]}]}]},
+        # The promotion feed; it stays for the whole run, and the copy of a later menu start goes.
+        {"prefab": "CpManager"},
     ]}
 
 

@@ -6,8 +6,6 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/core/log.h"
-
 namespace engine {
 
 namespace {
@@ -30,7 +28,6 @@ struct CurlWebClient::Transfer {
     size_t maxBytes = 0;
     bool tooLong = false;
     WebResponse response;
-    Done done;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     static size_t write(char* data, size_t size, size_t count, void* self) {
@@ -60,13 +57,11 @@ CurlWebClient::~CurlWebClient() {
     curl_global_cleanup();
 }
 
-WebClient::RequestId CurlWebClient::get(const WebRequest& request, Done done) {
-    RequestId id = next_++;
+void CurlWebClient::startTransfer(RequestId id, const WebRequest& request) {
     auto refuse = [&](const std::string& why) {
         WebResponse r;
         r.error = why;
-        failed_.emplace(id, std::make_pair(std::move(r), std::move(done)));
-        return id;
+        transferDone(id, std::move(r));
     };
     if (!isWebLink(request.url)) return refuse("not a web link: " + request.url);
     if (!multi_) return refuse("the web client could not start");
@@ -74,7 +69,6 @@ WebClient::RequestId CurlWebClient::get(const WebRequest& request, Done done) {
     t->easy = curl_easy_init();
     if (!t->easy) return refuse("cannot start a transfer");
     t->maxBytes = request.maxBodyBytes;
-    t->done = std::move(done);
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -83,22 +77,20 @@ WebClient::RequestId CurlWebClient::get(const WebRequest& request, Done done) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::max(request.timeoutSeconds, 0.001f) * 1000.0f));
+    // A server that announces a body over the cap is refused before any of it is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
     if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
         curl_easy_cleanup(e);
-        done = std::move(t->done);
         return refuse("cannot start a transfer");
     }
     transfers_.emplace(id, std::move(t));
-    return id;
 }
 
-void CurlWebClient::cancel(RequestId id) {
-    failed_.erase(id);
-    delivering_.erase(id);
+void CurlWebClient::cancelTransfer(RequestId id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
@@ -106,48 +98,38 @@ void CurlWebClient::cancel(RequestId id) {
     transfers_.erase(it);
 }
 
-void CurlWebClient::onFrameStart() {
-    // Callbacks may start or cancel requests: collect first, deliver after.
-    // A callback may cancel one that is still to be delivered: it is then dropped.
-    delivering_ = std::move(failed_);
-    failed_.clear();
-    if (!transfers_.empty()) {
-        CURLM* m = static_cast<CURLM*>(multi_);
-        int running = 0;
-        curl_multi_perform(m, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            void* priv = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-            auto it = transfers_.find(RequestId(reinterpret_cast<uintptr_t>(priv)));
-            if (it == transfers_.end()) continue;
-            Transfer& t = *it->second;
-            long status = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-            t.response.status = int(status);
-            CURLcode code = msg->data.result;
-            if (t.tooLong) {
-                t.response.error = "the answer is longer than " + std::to_string(t.maxBytes) + " bytes";
-                t.response.body.clear();
-            } else if (code != CURLE_OK) {
-                t.response.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
-            } else if (status < 200 || status >= 300) {
-                t.response.error = "HTTP status " + std::to_string(status);
-            } else {
-                t.response.ok = true;
-            }
-            curl_multi_remove_handle(m, t.easy);
-            curl_easy_cleanup(t.easy);
-            delivering_.emplace(it->first, std::make_pair(std::move(t.response), std::move(t.done)));
-            transfers_.erase(it);
+void CurlWebClient::pollTransfers() {
+    if (transfers_.empty()) return;
+    CURLM* m = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* priv = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+        auto it = transfers_.find(RequestId(reinterpret_cast<uintptr_t>(priv)));
+        if (it == transfers_.end()) continue;
+        Transfer& t = *it->second;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        t.response.status = int(status);
+        CURLcode code = msg->data.result;
+        if (t.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+            t.response.error = "the answer is longer than " + std::to_string(t.maxBytes) + " bytes";
+            t.response.body.clear();
+        } else if (code != CURLE_OK) {
+            t.response.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+            t.response.body.clear();
+        } else {
+            t.response.networkError = false;
         }
-    }
-    while (!delivering_.empty()) {
-        auto [response, done] = std::move(delivering_.begin()->second);
-        delivering_.erase(delivering_.begin());
-        if (!response.ok) log::warn("web request failed: ", response.error);
-        if (done) done(response);
+        curl_multi_remove_handle(m, t.easy);
+        curl_easy_cleanup(t.easy);
+        RequestId id = it->first;
+        WebResponse response = std::move(t.response);
+        transfers_.erase(it);
+        transferDone(id, std::move(response));
     }
 }
 

@@ -13,22 +13,18 @@ class CurlWebClient : public WebClient {
 public:
     CurlWebClient();
     ~CurlWebClient() override;
-    CurlWebClient(const CurlWebClient&) = delete;
-    CurlWebClient& operator=(const CurlWebClient&) = delete;
+    // Transfers under way (not yet finished by libcurl).
+    size_t transfers() const { return transfers_.size(); }
 
-    RequestId get(const WebRequest& request, Done done) override;
-    void cancel(RequestId id) override;
-    size_t pending() const override { return transfers_.size() + failed_.size() + delivering_.size(); }
-    void onFrameStart() override;
+protected:
+    void startTransfer(RequestId id, const WebRequest& request) override;
+    void cancelTransfer(RequestId id) override;
+    void pollTransfers() override;
 
 private:
     struct Transfer;
     void* multi_ = nullptr;  // CURLM*
-    RequestId next_ = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
-    // Refused before a transfer began (a bad link); delivered at the next frame start like the others.
-    std::map<RequestId, std::pair<WebResponse, Done>> failed_;
-    std::map<RequestId, std::pair<WebResponse, Done>> delivering_;  // finished, in this frame's delivery
 };
 
 }  // namespace engine

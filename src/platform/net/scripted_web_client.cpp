@@ -4,49 +4,42 @@
 
 namespace engine {
 
-void ScriptedWebClient::answer(const std::string& url, WebResponse response) {
-    table_[url] = std::move(response);
-}
-
-void ScriptedWebClient::answer(const std::string& url, const std::string& body) {
+void ScriptedWebClient::answer(const std::string& url, const std::string& body, int status) {
     WebResponse r;
-    r.ok = true;
-    r.status = 200;
+    r.networkError = false;
+    r.status = status;
     r.body = body;
     table_[url] = std::move(r);
 }
 
-WebClient::RequestId ScriptedWebClient::get(const WebRequest& request, Done done) {
+void ScriptedWebClient::fail(const std::string& url, const std::string& why) {
+    WebResponse r;
+    r.error = why;
+    table_[url] = std::move(r);
+}
+
+void ScriptedWebClient::startTransfer(RequestId id, const WebRequest& request) {
     requested_.push_back(request.url);
     WebResponse r;
     if (auto it = table_.find(request.url); it != table_.end()) {
         r = it->second;
-        if (r.body.size() > request.maxBodyBytes) {
+        if (!r.networkError && r.body.size() > request.maxBodyBytes) {
             r = {};
             r.error = "the answer is longer than " + std::to_string(request.maxBodyBytes) + " bytes";
         }
     } else {
         r.error = "no answer for " + request.url;
     }
-    RequestId id = next_++;
-    queue_.push_back({id, std::move(r), std::move(done)});
-    return id;
+    queue_.emplace_back(id, std::move(r));
 }
 
-void ScriptedWebClient::cancel(RequestId id) {
-    std::erase_if(queue_, [id](const Queued& q) { return q.id == id; });
-    std::erase_if(delivering_, [id](const Queued& q) { return q.id == id; });
+void ScriptedWebClient::cancelTransfer(RequestId id) {
+    std::erase_if(queue_, [id](const auto& q) { return q.first == id; });
 }
 
-void ScriptedWebClient::onFrameStart() {
-    // Those queued by a callback wait for the next frame; those a callback cancels are dropped.
-    delivering_ = std::move(queue_);
-    queue_.clear();
-    while (!delivering_.empty()) {
-        Queued q = std::move(delivering_.front());
-        delivering_.erase(delivering_.begin());
-        if (q.done) q.done(q.response);
-    }
+void ScriptedWebClient::pollTransfers() {
+    auto due = std::exchange(queue_, {});
+    for (auto& [id, response] : due) transferDone(id, std::move(response));
 }
 
 }  // namespace engine

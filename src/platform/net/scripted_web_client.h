@@ -1,6 +1,8 @@
 #pragma once
 // The web client of tests and headless runs: answers from a table of links, and fails a link it has no
-// answer for, as an unreachable server would. Nothing leaves the machine.
+// answer for, as an unreachable server would. Nothing leaves the machine; asset:// links are read like
+// in every run. Answers come at the next frame start, and background work (decoding pictures) is
+// waited for at the frame start after it was asked for, so a run is the same every time.
 #include <map>
 #include <string>
 #include <utility>
@@ -12,30 +14,25 @@ namespace engine {
 
 class ScriptedWebClient : public WebClient {
 public:
-    // The answer to every later GET of `url` (a body with status 200 unless `response` says otherwise).
-    void answer(const std::string& url, WebResponse response);
-    void answer(const std::string& url, const std::string& body);
+    ScriptedWebClient() { waitForBackgroundWork_ = true; }
+    // The answer to every later GET of `url`: a body with a status (an error status is an answer too).
+    void answer(const std::string& url, const std::string& body, int status = 200);
+    // A network error for `url` (the same as no answer at all, with this reason in the log).
+    void fail(const std::string& url, const std::string& why);
     void forget(const std::string& url) { table_.erase(url); }
 
-    // Every link asked for, in order.
+    // Every web link asked for, in order (asset links are read from the assets folder, not asked for).
     const std::vector<std::string>& requested() const { return requested_; }
 
-    RequestId get(const WebRequest& request, Done done) override;
-    void cancel(RequestId id) override;
-    size_t pending() const override { return queue_.size() + delivering_.size(); }
-    void onFrameStart() override;
+protected:
+    void startTransfer(RequestId id, const WebRequest& request) override;
+    void cancelTransfer(RequestId id) override;
+    void pollTransfers() override;
 
 private:
-    struct Queued {
-        RequestId id;
-        WebResponse response;
-        Done done;
-    };
     std::map<std::string, WebResponse> table_;
     std::vector<std::string> requested_;
-    std::vector<Queued> queue_;
-    std::vector<Queued> delivering_;
-    RequestId next_ = 1;
+    std::vector<std::pair<RequestId, WebResponse>> queue_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <climits>
 #include <cstring>
 
 namespace engine {
@@ -64,17 +65,33 @@ ImageData readImageFile(const std::string& path, std::string* error) {
 }
 
 ImageData decodeImageBytes(const std::vector<unsigned char>& bytes, std::string* error) {
-    if (bytes.empty()) {
+    return decodeImageBytes(bytes.data(), bytes.size(), error);
+}
+
+ImageData decodeImageBytes(const void* data, size_t size, std::string* error) {
+    if (size == 0) {
         if (error) *error = "no image data";
         return {};
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (size > size_t(INT_MAX)) {
+        if (error) *error = "the image data is too long";
+        return {};
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!loaded) {
         if (error) *error = std::string("cannot decode the image: ") + IMG_GetError();
         return {};
     }
     return toRgba(loaded, error);
+}
+
+void prepareImageDecoding() {
+    static const bool ready = [] {
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+        return true;
+    }();
+    (void)ready;
 }
 
 }  // namespace engine
