@@ -63,6 +63,9 @@ protected:
 const char* kToTheQuiz =
     "until scene 0-MENU\n"
     "click Accept\n"
+    "click FirstScreenClose\n"
+    "wait 0.5\n"
+    "click Day1\n"
     "click Quiz\n"
     "expect text \"DRIVING THEORY TEST\"\n";
 
