@@ -126,10 +126,13 @@ TEST_F(QuizScriptTest, AFullRunOfRightAnswersPaysGoldAndPearlsTimesTheRatesOnce)
         "wait 3.1\n"
         "expect text \"Wrong answer\"\n"
         "expect pref Gold 2500\n"
-        "expect pref Pearl 16\n";
+        "expect pref Pearl 16\n"
+        // Back in the main menu, its balance shows what the quiz paid.
+        "click Back\n"
+        "expect text 2500\n";
     ScriptRun r = play(script);
     EXPECT_EQ(r.exitCode, 0) << lastLines(r);
-    EXPECT_EQ(r.out.back(), "ok expect pref Pearl 16");
+    EXPECT_EQ(r.out.back(), "ok expect text 2500");
     EXPECT_NE(std::find(r.out.begin(), r.out.end(), "ok click? AnswerRight (not there)"), r.out.end());
 }
 
