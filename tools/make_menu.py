@@ -388,6 +388,8 @@ def main_menu():
                [show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
         # The promotion slots (tools/make_promo.py): the maker's other games, bottom right.
         {"prefab": "PromoSlots"},
+        # The theory quiz (assets/prefabs/QuizPanel.json, written by tools/make_quiz.py).
+        button("Quiz", box(W - 300, 612, 276, 64), SECONDARY, "Theory test", [show(m + "/QuizPanel", True)], 26),
     ])
     dw, dh = 620, 300
     exit_dialog = full("ExitDialog", [image("Blocker", fill(), DIM), image("Panel", box((W - dw) // 2, (H - dh) // 2,
@@ -406,7 +408,11 @@ def main_menu():
                children=[text("Label", local(0, 10, 300, 44), "Rate the game", 24),
                          text("Amount", local(0, 56, 300, 44), "+1500", 28, GOLD, 1, True)]),
     ], "FreeGold")
-    return full("MainMenu", [content, gold_counter("Gold"), exit_dialog, about, freegold, options_overlay()],
+    # Last, so that it covers the rest of the main menu. Its Back button also brings the gold display
+    # up to date with what a won quiz paid.
+    quiz = {"prefab": "QuizPanel", "active": False, "overrides": {"Back": {"components": [
+        {"type": "Button", "onClick": [show(m + "/QuizPanel", False), call(m, "PanelController", "UpdateGoldText")]}]}}}
+    return full("MainMenu", [content, gold_counter("Gold"), exit_dialog, about, freegold, options_overlay(), quiz],
                 active=False, components=[
                     {"type": "PanelController", "options": m + "/Options", "aboutus": m + "/About",
                      "freegold": m + "/FreeGold", "GoldText": m + "/Gold/GoldText"},
