@@ -371,25 +371,26 @@ def main_menu():
     content = full("Content", [
         text("Title", box(col_x - 10, 40, 700, 110), "STOPLINE", T_TITLE, WHITE, 0),
         text("Tagline", box(col_x, 140, 700, 40), "Drive the route. Stop at every stop.", T_BODY, SOFT, 0),
-        button("Play", box(col_x, 210, col_w, 100), ACCENT, "Play", [call(MENU, "MenuController", "OpenLevelMenu")],
+        button("Play", box(col_x, 190, col_w, 90), ACCENT, "Play", [call(MENU, "MenuController", "OpenLevelMenu")],
                44, children=[
-                   {"name": "FirstHint", "components": [local(col_w + 16, 28, 160, 44), {"type": "Image",
+                   {"name": "FirstHint", "components": [local(col_w + 16, 23, 160, 44), {"type": "Image",
                                                                                           "color": GOOD},
                                                         {"type": "ShowOneTime", "UniqueId": "PlayHint"}],
                     "children": [text("Label", fill(), "Start here", 22)]}]),
-        button("Garage", box(col_x, 330, col_w, 76), SECONDARY, "Garage",
+        button("Garage", box(col_x, 296, col_w, 70), SECONDARY, "Garage",
                [call(MENU, "MenuController", "OpenGarajMenu")]),
-        button("Options", box(col_x, 422, col_w, 76), SECONDARY, "Options",
+        button("Options", box(col_x, 382, col_w, 70), SECONDARY, "Options",
                [call(m, "PanelController", "Options"), call(m + "/Options", "OptionsMenuController", "Pause")]),
-        button("FreeGoldButton", box(col_x, 514, col_w, 76), GOOD, "Free gold", [call(m, "PanelController",
+        button("FreeGoldButton", box(col_x, 468, col_w, 70), GOOD, "Free gold", [call(m, "PanelController",
                                                                                      "FreeGold")]),
-        button("AboutButton", box(col_x, 612, 192, 64), MUTED, "About", [call(m, "PanelController", "About")], 26),
-        button("Exit", box(col_x + 208, 612, 192, 64), DANGER, "Quit",
+        button("AboutButton", box(col_x, 554, 192, 64), MUTED, "About", [call(m, "PanelController", "About")], 26),
+        button("Exit", box(col_x + 208, 554, 192, 64), DANGER, "Quit",
                [show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
-        # The promotion slots (tools/make_promo.py): the maker's other games, bottom right.
+        # The promotion slots (tools/make_promo.py): the maker's other games, bottom right above the banner.
+        # Everything of the menu ends 100 units above the bottom edge, where the banner strip sits.
         {"prefab": "PromoSlots"},
         # The theory quiz (assets/prefabs/QuizPanel.json, written by tools/make_quiz.py).
-        button("Quiz", box(W - 300, 612, 276, 64), SECONDARY, "Theory test", [show(m + "/QuizPanel", True)], 26),
+        button("Quiz", box(W - 300, 416, 276, 64), SECONDARY, "Theory test", [show(m + "/QuizPanel", True)], 26),
     ])
     dw, dh = 620, 300
     exit_dialog = full("ExitDialog", [image("Blocker", fill(), DIM), image("Panel", box((W - dw) // 2, (H - dh) // 2,

@@ -219,6 +219,7 @@ ENTRIES = [
 # The slots in canvas units: half the pictures' size, side by side.
 SLOT_W, SLOT_H, SLOT_GAP, MARGIN = W // 2 - 40, H // 2 - 20, 16, 24
 ROW_W = len(ENTRIES) * SLOT_W + (len(ENTRIES) - 1) * SLOT_GAP
+BANNER_H = 96  # the bottom banner's 80 units and a gap
 
 
 def rect(amin, amax, omin, omax):
@@ -273,8 +274,10 @@ def main():
                {"objects": [{"name": "cpManager", "components": [{"type": "cpManager", "_links": links}]}]})
     write_json(os.path.join(prefabs, "PromoSlots.json"), {"objects": [{
         "name": "PromoSlots",
-        # A row in the bottom right corner of its (full-screen) parent, clear of the menu's buttons.
-        "components": [rect([1, 1], [1, 1], [-ROW_W - MARGIN, -SLOT_H - MARGIN], [-MARGIN, -MARGIN])],
+        # A row in the bottom right corner of its (full-screen) parent, clear of the menu's buttons and
+        # above the advert banner's strip along the bottom edge.
+        "components": [rect([1, 1], [1, 1], [-ROW_W - MARGIN, -SLOT_H - MARGIN - BANNER_H],
+                            [-MARGIN, -MARGIN - BANNER_H])],
         "children": [slot(i) for i in range(len(ENTRIES))],
     }]})
 
