@@ -168,7 +168,7 @@ STREET_Z = 16.0
 VIEWS = {
     # The bus stands right of centre, leaving the left for the menu's buttons.
     "Main": ([-7.6, 3.0, -14.5], [-3.6, 1.5, 0.0]),
-    "Garage": ([GARAGE_X - 1.5, 2.6, -7.5], [GARAGE_X - 0.5, 1.6, 3.0]),
+    "Garage": ([GARAGE_X - 0.8, 2.7, -9.5], [GARAGE_X + 0.8, 1.7, 3.0]),
     "Level": ([-14.0, 13.0, 2.0], [2.0, 0.0, STREET_Z + 2.0]),
 }
 
@@ -225,8 +225,13 @@ def backdrop():
         solid("GarageLintel", [gx, 5.3, -3.9], [16, 1.4, 0.4], [0.18, 0.42, 0.8, 1]),
         solid("GarageSign", [gx, 5.3, -4.15], [7, 0.9, 0.1], ACCENT),
         solid("GarageFloor", [gx, 0.03, 2.0], [15.6, 0.02, 11.6], [0.5, 0.5, 0.52, 1], "concrete"),
-        solid("GarageLift", [gx, 0.12, 2.5], [4.0, 0.2, 10.0], [0.95, 0.75, 0.1, 1]),
     ]
+    # The showroom's turntable: the garage puts the bus on show here (its origin is the disc's foot).
+    showroom = {"name": "Showroom", "position": SHOWROOM, "rotation": [0, SHOWROOM_YAW, 0], "children": [
+        solid("Turntable", [0, SHOWROOM_LIFT / 2, 0], [9.0, SHOWROOM_LIFT, 9.0], [0.72, 0.74, 0.78, 1], "concrete",
+              "cylinder"),
+        solid("TurntableRim", [0, 0.04, 0], [9.6, 0.08, 9.6], ACCENT, None, "cylinder")]}
+    parts.append(showroom)
     bus = {"prefab": "golf", "name": "PlayerBus", "position": [0, 0.2, 0], "rotation": [0, 62, 0],
            "components": [{"type": "VehicleController", "enabled": False},
                           {"type": "Rigidbody", "isKinematic": True},
@@ -423,11 +428,152 @@ def main_menu():
 
 # --- garage ----------------------------------------------------------------------------------------
 
+GARAGE = MENU + "/GarajMenu"
+
+# The catalogue's buses in bus-ID order (the identifiers the save and the prefabs use) and the names
+# the player sees, which have rows of their own in the language table.
+BUSES = [
+    ("golf", "Hopper"),
+    ("subaru", "Rambler"),
+    ("audi sedan", "Metro Line"),
+    ("bmw", "Comet"),
+    ("bmw_2", "Comet II"),
+    ("camaro", "Thunder"),
+    ("range rover", "Highlander"),
+    ("dodge", "Ranger"),
+    ("camaro_modifiyeli", "Thunder GT"),
+    ("mustang", "Stallion"),
+]
+# The texture liveries' names by texture, as the buttons show them.
+LIVERY_NAMES = {"livery_stripes": "Stripes", "livery_checker": "Checker", "livery_waves": "Waves"}
+
+# The showroom's turntable in the garage, and the model's height above its origin (the disc's top).
+SHOWROOM = [GARAGE_X + 2.6, 0.0, 3.2]
+SHOWROOM_YAW = -125
+SHOWROOM_LIFT = 0.2
+
+# The info panel on the left: the bus's name, its bars or its paint, its price and the buy or select
+# control.
+INFO_X, INFO_Y, INFO_W, INFO_H = 24, 112, 420, 470
+ROW_W = INFO_W - 40
+
+
+def bus_materials(bus):
+    """The colour and texture lists of a bus's MaterialLoader, as its prefab has them."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "assets", "prefabs", bus + ".json"), encoding="utf-8") as f:
+        prefab = json.load(f)
+    for c in prefab["objects"][0]["components"]:
+        if c["type"] == "MaterialLoader":
+            return c.get("colors", []), c.get("textures", [])
+    return [], []
+
+
+def stat_bars(name, label, y, with_value=False):
+    """One bar per bus under a parent named `name`; the showroom fills the shown bus's bar."""
+    rows = []
+    for bus, _ in BUSES:
+        kids = [text("Label", local(0, 0, 240, 30), label, T_BODY, SOFT, 0),
+                image("Track", local(0, 36, ROW_W, 20), MUTED, [
+                    {"name": "Fill", "components": [fill(), {"type": "Image", "color": ACCENT,
+                                                             "fillAmount": 0}]}])]
+        if with_value:
+            kids.insert(1, text("Value", local(ROW_W - 160, 0, 160, 30), "", T_BODY, WHITE, 2, True))
+        rows.append({"name": bus, "components": [fill()], "children": kids})
+    return {"name": name, "components": [local(20, y, ROW_W, 60)], "children": rows}
+
+
+def material_panel():
+    """Per bus: its colour swatches and its livery buttons; each calls SelectColor / SelectTexture."""
+    buses = []
+    sw, sh, gap = 112, 52, 22
+    for bus, _ in BUSES:
+        colors, textures = bus_materials(bus)
+        swatches = []
+        for k, m in enumerate(colors):
+            col, row = k % 3, k // 3
+            swatches.append(button("Colour%d" % (k + 1), local(col * (sw + gap), 44 + row * (sh + 16), sw, sh),
+                                   m["color"], None, [call(GARAGE, "Marketing", "SelectColor", k)]))
+        liveries = []
+        for k, m in enumerate(textures):
+            tex = m.get("texture", "")
+            liveries.append(button("Texture%d" % (k + 1), local(k * (sw + gap), 44, sw, 96), m["color"], None,
+                                   [call(GARAGE, "Marketing", "SelectTexture", k)],
+                                   children=[text("Label", local(0, 100, sw, 30),
+                                                  LIVERY_NAMES.get(tex, tex), 20, SOFT)]))
+            liveries[-1]["components"][1]["sprite"] = tex
+        buses.append({"name": bus, "components": [fill()], "children": [
+            {"name": "colors", "components": [fill()], "children": [
+                text("Heading", local(0, 0, ROW_W, 34), "Choose a colour", T_BODY, SOFT, 0)] + swatches},
+            {"name": "textures", "components": [fill()], "active": False, "children": [
+                text("Heading", local(0, 0, ROW_W, 34), "Choose a livery", T_BODY, SOFT, 0)] + liveries},
+        ]})
+    return {"name": "MaterialPanel", "components": [local(20, 70, ROW_W, 200)], "children": buses,
+            "active": False}
+
+
 def garage():
-    return full("GarajMenu", [
-        button("Back", box(24, 24, 180, 64), MUTED, "Back", [call(MENU, "MenuController", "ReturnMainMenu")]),
+    g = GARAGE
+    info = g + "/Info"
+    names = [{"name": "Name_" + bus.replace(" ", "_"), "components": [local(0, 14, INFO_W, 50),
+                                                                      {"type": "IfCarIs", "marketing": g,
+                                                                       "car": bus}],
+              "children": [text("Name", fill(), label, T_HEAD)]} for bus, label in BUSES]
+    pearl = [0.85, 0.92, 1.0, 1]
+    price = image("PriceFrame", local(20, 300, ROW_W, 64), [0, 0, 0, 0.25], [
+        image("GoldIcon", local(16, 14, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
+        image("PearlIcon", local(16, 14, 36, 36), pearl, [image("Shine", local(8, 6, 12, 12), WHITE)],
+              active=False),
+        text("PriceText", local(64, 0, ROW_W - 80, 64), "", T_BUTTON, WHITE, 0, True),
+    ])
+    panel = image("Info", box(INFO_X, INFO_Y, INFO_W, INFO_H), PANEL, names + [
+        stat_bars("SpeedBars", "Top speed", 80, True),
+        stat_bars("AccBars", "Acceleration", 152),
+        stat_bars("ControlBars", "Handling", 224),
+        material_panel(),
+        price,
+        text("SpecialCarText", local(20, 300, ROW_W, 64), "Not for sale here", T_BUTTON, SOFT),
+        button("Buy", local(20, 380, ROW_W, 72), ACCENT, "Buy", [call(g, "Marketing", "Buy")]),
+        button("Select", local(20, 380, ROW_W, 72), GOOD, "Select", [call(g, "Marketing", "Select")]),
+    ])
+    panel["children"][-3]["active"] = False  # SpecialCarText
+    paint = [
+        button("ChangeColor", box(INFO_X, INFO_Y + INFO_H + 16, (INFO_W - 16) // 2, 64), SECONDARY, "Colours",
+               [call(g, "Marketing", "ShowColors"), show(g + "/ChangeTexture", True)], 26),
+        button("ChangeTexture", box(INFO_X + (INFO_W + 16) // 2, INFO_Y + INFO_H + 16, (INFO_W - 16) // 2, 64),
+               SECONDARY, "Liveries", [call(g, "Marketing", "ShowTextures"), show(g + "/ChangeColor", True)], 26),
+    ]
+    arrows = [
+        button("PreviousBus", box(INFO_X + INFO_W + 24, 320, 84, 110), MUTED, None,
+               [call(g, "Marketing", "BackBus")], children=[text("Label", fill(), "<", 56, dynamic=True)]),
+        button("NextBus", box(W - 108, 320, 84, 110), MUTED, None,
+               [call(g, "Marketing", "NextBus")], children=[text("Label", fill(), ">", 56, dynamic=True)]),
+    ]
+    pearls = image("Pearls", box(W - 300, 96, 276, 56), PANEL, [
+        image("Pearl", local(18, 12, 32, 32), pearl, [image("Shine", local(7, 5, 11, 11), WHITE)]),
+        text("PearlText", local(60, 0, 200, 56), "0", 26, WHITE, 2, True),
+    ])
+    nw, nh = 560, 260
+    nomoney = full("NoMoney", [image("Blocker", fill(), DIM), image("Panel", box((W - nw) // 2, (H - nh) // 2, nw,
+                                                                                 nh), PANEL_SOLID, [
+        text("Message", local(0, 40, nw, 80), "Not enough gold or pearls", T_HEAD),
+        button("GarageNoMoneyOk", local(nw // 2 - 120, nh - 100, 240, 68), ACCENT, "OK", [show(g + "/NoMoney", False)]),
+    ])], active=False)
+    children = [
+        button("Back", box(24, 24, 180, 64), MUTED, "Back",
+               [call(g, "Marketing", "Back"), call(MENU, "MenuController", "ReturnMainMenu")]),
         text("Title", box(0, 24, W, 64), "Garage", T_HEAD),
-    ], active=False)
+        gold_counter("Gold"), pearls, panel] + paint + arrows + [nomoney]
+    return full("GarajMenu", children, active=False, components=[{
+        "type": "Marketing", "previous": g + "/PreviousBus", "next": g + "/NextBus",
+        "Platform": "Backdrop/Showroom", "SelectButton": info + "/Select", "BuyButton": info + "/Buy",
+        "SpecialCarText": info + "/SpecialCarText", "ChangeColor": g + "/ChangeColor",
+        "ChangeTexture": g + "/ChangeTexture", "GoldIcon": info + "/PriceFrame/GoldIcon",
+        "PearlIcon": info + "/PriceFrame/PearlIcon", "nomoney": g + "/NoMoney",
+        "speedBars": info + "/SpeedBars", "accBars": info + "/AccBars", "controlBars": info + "/ControlBars",
+        "GoldText": g + "/Gold/GoldText", "PriceText": info + "/PriceFrame/PriceText",
+        "MaterialPanel": info + "/MaterialPanel", "offset": [0, SHOWROOM_LIFT, 0],
+        "PearlText": g + "/Pearls/PearlText"}])
 
 
 # --- level menu ------------------------------------------------------------------------------------
