@@ -39,7 +39,7 @@ MENU_OPEN, MENU_RETURN, GARAGE_OPEN, LEVEL_OPEN = 0.2, 1.0, 1.0, 1.0
 # The daily reward: gold on days 1 to 4, a bus on day 5.
 DAY_GOLD = [250, 500, 750, 1000]
 DAY5_BUS = "bmw"
-DAY5_LABEL = "BMW"
+DAY5_LABEL = "Comet"
 
 # Every free-roam map at once.
 FUNMAP_PRICE = 7500
