@@ -553,7 +553,7 @@ def garage():
         image("Pearl", local(18, 12, 32, 32), pearl, [image("Shine", local(7, 5, 11, 11), WHITE)]),
         text("PearlText", local(60, 0, 200, 56), "0", 26, WHITE, 2, True),
     ])
-    nw, nh = 560, 260
+    nw, nh = 820, 260
     nomoney = full("NoMoney", [image("Blocker", fill(), DIM), image("Panel", box((W - nw) // 2, (H - nh) // 2, nw,
                                                                                  nh), PANEL_SOLID, [
         text("Message", local(0, 40, nw, 80), "Not enough gold or pearls", T_HEAD),
