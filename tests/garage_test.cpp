@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/AdCalls.h"
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/data/NumberFormat.h"
@@ -17,6 +18,8 @@
 #include "game/garage/Marketing.h"
 #include "game/menus/MenuController.h"
 #include "game_fixture.h"
+#include "platform/ads/stand_in_display_ads.h"
+#include "platform/analytics/analytics.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
@@ -338,6 +341,22 @@ TEST_F(GarageTest, PagingStopsAtBothEndsAndTheNameFollowsTheBus) {
     EXPECT_EQ(m.shownBus()->name, "mustang");
     m.BackBus();
     EXPECT_TRUE(shown("NextBus"));
+}
+
+// The garage's advert button asks the ad controller for an interstitial.
+TEST_F(GarageTest, ShowAdRequestsAnInterstitial) {
+    eng->provide<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>());
+    Marketing& m = openGarage();
+    m.ShowAd();  // no ad controller yet: nothing happens
+    auto* ads = eng->createObject("AdCalls")->addComponent<game::AdCalls>();
+    ads->Display_Interstitial_Android = "inter";
+    // Loaded, and past anything the controller shows by itself at its start.
+    eng->runFor(2.0f + eng->service<engine::AdStandInState>().interstitialCountdown, 1.0f / 60.0f);
+    auto& display = eng->service<engine::StandInDisplayAds>();
+    const int before = display.shows();
+    m.ShowAd();
+    frames(1);
+    EXPECT_EQ(display.shows(), before + 1);
 }
 
 // A new application version rebuilds the state from the defaults and carries over what was earned.

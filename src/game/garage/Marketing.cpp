@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/AdCalls.h"
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/data/NumberFormat.h"
@@ -51,6 +52,7 @@ ENGINE_REGISTER(Marketing, "Marketing", "") {
     t.method("Buy", &Marketing::Buy);
     t.method("Select", &Marketing::Select);
     t.method("Back", &Marketing::Back);
+    t.method("ShowAd", &Marketing::ShowAd);
     t.method("SetMode", &Marketing::SetMode);
     t.method("ShowColors", &Marketing::ShowColors);
     t.method("ShowTextures", &Marketing::ShowTextures);
@@ -389,6 +391,10 @@ void Marketing::Select() {
 void Marketing::Back() {
     LoadCurrentBus();
     HideMaterialPanel();
+}
+
+void Marketing::ShowAd() {
+    if (AdCalls* ads = AdCalls::instance.get()) ads->Display_Video();
 }
 
 void Marketing::SetMode(int modenum) { GameConfigs::SetMode = modenum; }

@@ -63,6 +63,7 @@ public:
     void Buy();
     void Select();
     void Back();
+    void ShowAd();
     void SetMode(int modenum);
     void ShowColors();
     void ShowTextures();
