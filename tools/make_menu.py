@@ -453,8 +453,8 @@ SHOWROOM_YAW = -125
 SHOWROOM_LIFT = 0.2
 
 # The info panel on the left: the bus's name, its bars or its paint, its price and the buy or select
-# control.
-INFO_X, INFO_Y, INFO_W, INFO_H = 24, 112, 420, 470
+# control; with the paint controls below it, everything ends above the advert banner's strip.
+INFO_X, INFO_Y, INFO_W, INFO_H = 24, 100, 420, 436
 ROW_W = INFO_W - 40
 
 
@@ -520,27 +520,27 @@ def garage():
                                                                        "car": bus}],
               "children": [text("Name", fill(), label, T_HEAD)]} for bus, label in BUSES]
     pearl = [0.85, 0.92, 1.0, 1]
-    price = image("PriceFrame", local(20, 300, ROW_W, 64), [0, 0, 0, 0.25], [
-        image("GoldIcon", local(16, 14, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
-        image("PearlIcon", local(16, 14, 36, 36), pearl, [image("Shine", local(8, 6, 12, 12), WHITE)],
+    price = image("PriceFrame", local(20, 276, ROW_W, 60), [0, 0, 0, 0.25], [
+        image("GoldIcon", local(16, 12, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
+        image("PearlIcon", local(16, 12, 36, 36), pearl, [image("Shine", local(8, 6, 12, 12), WHITE)],
               active=False),
-        text("PriceText", local(64, 0, ROW_W - 80, 64), "", T_BUTTON, WHITE, 0, True),
+        text("PriceText", local(64, 0, ROW_W - 80, 60), "", T_BUTTON, WHITE, 0, True),
     ])
     panel = image("Info", box(INFO_X, INFO_Y, INFO_W, INFO_H), PANEL, names + [
-        stat_bars("SpeedBars", "Top speed", 80, True),
-        stat_bars("AccBars", "Acceleration", 152),
-        stat_bars("ControlBars", "Handling", 224),
+        stat_bars("SpeedBars", "Top speed", 72, True),
+        stat_bars("AccBars", "Acceleration", 136),
+        stat_bars("ControlBars", "Handling", 200),
         material_panel(),
         price,
-        text("SpecialCarText", local(20, 300, ROW_W, 64), "Not for sale here", T_BUTTON, SOFT),
-        button("Buy", local(20, 380, ROW_W, 72), ACCENT, "Buy", [call(g, "Marketing", "Buy")]),
-        button("Select", local(20, 380, ROW_W, 72), GOOD, "Select", [call(g, "Marketing", "Select")]),
+        text("SpecialCarText", local(20, 276, ROW_W, 60), "Not for sale here", T_BUTTON, SOFT),
+        button("Buy", local(20, 348, ROW_W, 68), ACCENT, "Buy", [call(g, "Marketing", "Buy")]),
+        button("Select", local(20, 348, ROW_W, 68), GOOD, "Select", [call(g, "Marketing", "Select")]),
     ])
     panel["children"][-3]["active"] = False  # SpecialCarText
     paint = [
-        button("ChangeColor", box(INFO_X, INFO_Y + INFO_H + 16, (INFO_W - 16) // 2, 64), SECONDARY, "Colours",
+        button("ChangeColor", box(INFO_X, INFO_Y + INFO_H + 12, (INFO_W - 16) // 2, 60), SECONDARY, "Colours",
                [call(g, "Marketing", "ShowColors"), show(g + "/ChangeTexture", True)], 26),
-        button("ChangeTexture", box(INFO_X + (INFO_W + 16) // 2, INFO_Y + INFO_H + 16, (INFO_W - 16) // 2, 64),
+        button("ChangeTexture", box(INFO_X + (INFO_W + 16) // 2, INFO_Y + INFO_H + 12, (INFO_W - 16) // 2, 60),
                SECONDARY, "Liveries", [call(g, "Marketing", "ShowTextures"), show(g + "/ChangeColor", True)], 26),
     ]
     arrows = [
@@ -549,9 +549,9 @@ def garage():
         button("NextBus", box(W - 108, 320, 84, 110), MUTED, None,
                [call(g, "Marketing", "NextBus")], children=[text("Label", fill(), ">", 56, dynamic=True)]),
     ]
-    pearls = image("Pearls", box(W - 300, 96, 276, 56), PANEL, [
-        image("Pearl", local(18, 12, 32, 32), pearl, [image("Shine", local(7, 5, 11, 11), WHITE)]),
-        text("PearlText", local(60, 0, 200, 56), "0", 26, WHITE, 2, True),
+    pearls = image("Pearls", box(W - 512, 24, 200, 64), PANEL, [
+        image("Pearl", local(16, 16, 32, 32), pearl, [image("Shine", local(7, 5, 11, 11), WHITE)]),
+        text("PearlText", local(56, 0, 128, 64), "0", T_BUTTON, WHITE, 2, True),
     ])
     nw, nh = 820, 260
     nomoney = full("NoMoney", [image("Blocker", fill(), DIM), image("Panel", box((W - nw) // 2, (H - nh) // 2, nw,
