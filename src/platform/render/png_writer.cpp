@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace engine {
 
@@ -68,7 +70,22 @@ ImageData decodeImageBytes(const std::vector<unsigned char>& bytes, std::string*
     return decodeImageBytes(bytes.data(), bytes.size(), error);
 }
 
+namespace {
+// The thread that readied decoding; pictures may be decoded on any other.
+std::atomic<std::thread::id> gDecodingMainThread{};
+
+// SDL keeps its error text in storage of the calling thread and frees that storage only at the end of
+// threads it started itself. A decoding thread of ours hands it back after each picture, or every
+// broken picture would leave the error text behind when the thread ends.
+struct ReleaseSdlThreadStorage {
+    ~ReleaseSdlThreadStorage() {
+        if (std::this_thread::get_id() != gDecodingMainThread.load()) SDL_TLSCleanup();
+    }
+};
+}  // namespace
+
 ImageData decodeImageBytes(const void* data, size_t size, std::string* error) {
+    ReleaseSdlThreadStorage releaseAfterwards;
     if (size == 0) {
         if (error) *error = "no image data";
         return {};
@@ -88,6 +105,7 @@ ImageData decodeImageBytes(const void* data, size_t size, std::string* error) {
 
 void prepareImageDecoding() {
     static const bool ready = [] {
+        gDecodingMainThread = std::this_thread::get_id();
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         return true;
     }();
