@@ -287,6 +287,7 @@ void StartPointScript::Win() {
     if (skipping) {
         reward = 0;
         skipping = false;
+        wonBySkip_ = true;
     }
     Database& db = Database::Instance();
     // The reward and the unlock land in the save together or not at all.
