@@ -162,12 +162,35 @@ TEST_F(LevelFlowScriptTest, ALostLevelIsResumedAndSkippedWithPearls) {
     EXPECT_EQ(r.pref("Levels_1"), "22");
 }
 
-TEST_F(LevelFlowScriptTest, TheLosePanelGoesBackToTheMenu) {
+TEST_F(LevelFlowScriptTest, TheLosePanelRestartsAndGoesBackToTheMenu) {
     FlowRun r = level("21",
+                      "until text \"Time is up\" 300\n"
+                      "click Restart\n"
+                      "wait 0.1\n"
+                      "expect no text \"LEVEL FAILED\"\n"
+                      "expect pref LoadingLevel 21\n"
                       "until text \"Time is up\" 300\n"
                       "click MainMenu\n"
                       "until scene 0-MENU 10\n");
     EXPECT_EQ(r.exitCode, 0) << r.failure();
+}
+
+TEST_F(LevelFlowScriptTest, TheWinPanelRestartsAndGoesBackToTheMenu) {
+    FlowRun r = level("2",
+                      "autopilot on\n"
+                      "until text \"LEVEL COMPLETE\" 120\n"
+                      "autopilot off\n"
+                      "click Restart\n"
+                      "wait 0.1\n"
+                      "expect no text \"LEVEL COMPLETE\"\n"
+                      "expect pref LoadingLevel 2\n"
+                      "autopilot on\n"
+                      "until text \"LEVEL COMPLETE\" 120\n"
+                      "print pref Gold\n"
+                      "click MainMenu\n"
+                      "until scene 0-MENU 10\n");
+    EXPECT_EQ(r.exitCode, 0) << r.failure();
+    EXPECT_EQ(r.pref("Gold"), std::to_string(2000 + 2 * reward(2)));
 }
 
 }  // namespace
