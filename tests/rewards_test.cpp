@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/AdCalls.h"
 #include "game/data/GameConfigs.h"
 #include "game/menus/LevelSkipper.h"
 #include "game/rewards/DBManager.h"
@@ -69,6 +70,45 @@ TEST_F(RewardsTest, TwoTimesPaysTheLevelRewardOncePerWinHoweverOftenItIsAnnounce
     EXPECT_EQ(callbacks, 3) << "the scene event fires for every reward";
 }
 
+TEST_F(RewardsTest, TheCallbackHearsTheAdControllerOnlyWhileTheWinPanelIsUp) {
+    auto* sp = level("4");
+    const int gold = db().Gold();
+    game::AdCalls::OnRewardCompleted.emit("2x");  // the win panel is hidden: nobody listens
+    EXPECT_EQ(db().Gold(), gold);
+    EXPECT_EQ(callbacks, 0);
+    sp->Win();
+    game::AdCalls::OnRewardCompleted.emit("2x");
+    EXPECT_EQ(db().Gold(), gold + 2 * reward("4"));
+    EXPECT_EQ(callbacks, 1);
+    panels.win->setActive(false);
+    game::AdCalls::OnRewardCompleted.emit("Gold");
+    EXPECT_EQ(callbacks, 1);
+}
+
+// The ad controller's pending kind is announced again by later adverts: a running level is neither
+// won nor refilled by it.
+TEST_F(RewardsTest, AStaleSkipOrResumeRewardLeavesARunningLevelAlone) {
+    auto* sp = level("14");
+    sp->life = 3;
+    sp->lifemax = 3;
+    run(3);  // past the grace after the start
+    sp->collide();
+    ASSERT_EQ(sp->life, 2);
+    for (const char* kind : {"skiplevel", "resumelevel"}) {
+        GameObject* g = root(std::string("Ads") + kind);
+        auto* ads = g->addComponent<game::AdCalls>();
+        activate(g);
+        ads->reward = kind;
+        ads->RewardUser();
+        eng->destroy(g);
+        frames(1);
+    }
+    EXPECT_TRUE(sp->running());
+    EXPECT_FALSE(panels.win->activeSelf());
+    EXPECT_EQ(sp->life, 2);
+    EXPECT_FALSE(db().CheckLevel("15"));
+}
+
 TEST_F(RewardsTest, OtherRewardKindsOnlyFireTheSceneEvent) {
     auto* sp = level("3");
     sp->Win();
@@ -98,6 +138,7 @@ TEST_F(RewardsTest, AWinBySkipOffersAndPaysNoDoubleReward) {
 
 TEST_F(RewardsTest, AFreeMapHasNoRewardToDouble) {
     auto* sp = level("FunMap4");
+    sp->Lose();
     sp->SkipLevel();
     const int gold = db().Gold();
     callback->ApplyReward("2x");

@@ -1,5 +1,6 @@
 #include "game/flow/GameOverMenuController.h"
 
+#include "game/ads/AdCalls.h"
 #include "game/data/GameConfigs.h"
 #include "game/data/PreferenceArray.h"
 #include "platform/core/register.h"
@@ -29,8 +30,16 @@ void GameOverMenuController::NextLevel() {
     int id = GameConfigs::GetLevelID(Prefs().getString("LoadingLevel"));
     if (auto* levels = levelEngine.get(); levels && id != -1 && size_t(id + 1) < GameConfigs::Levels.size())
         levels->OpenLevel(id + 2);
+    showInterstitial();
 }
 
-void GameOverMenuController::MainMenu() { engine().loadScene(GameConfigs::MainMenuScene); }
+void GameOverMenuController::MainMenu() {
+    engine().loadScene(GameConfigs::MainMenuScene);
+    showInterstitial();
+}
+
+void GameOverMenuController::showInterstitial() {
+    if (auto* ads = AdCalls::instance.get()) ads->Display_Video();
+}
 
 }  // namespace game

@@ -14,6 +14,9 @@ public:
     void PlayAgain();
     void MainMenu();
     void NextLevel();
+
+private:
+    static void showInterstitial();
 };
 
 }  // namespace game

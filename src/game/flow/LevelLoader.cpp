@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/ads/AdCalls.h"
 #include "game/analytics/AnalyticsReport.h"
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
@@ -156,6 +157,7 @@ void LevelLoader::Pause() {
     engine::AudioListener::setVolume(0);
     if (auto* panel = PausePanel.get()) panel->setActive(true);
     showSoundButtons();
+    if (auto* ads = AdCalls::instance.get()) ads->Display_Video();
 }
 
 void LevelLoader::Resume() {
@@ -186,6 +188,9 @@ void LevelLoader::showSoundButtons() {
 
 void LevelLoader::SetQuality(int index) { Database::Instance().QualityLevel(index); }
 
-void LevelLoader::DoubleReward() {}
+// What the reward pays is decided where it is applied: the win panel's RewardCallback.
+void LevelLoader::DoubleReward() {
+    if (auto* ads = AdCalls::instance.get()) ads->RewardVideo("2x");
+}
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/rewards/RewardCallback.h"
 
+#include "game/ads/AdCalls.h"
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/data/PreferenceArray.h"
@@ -17,9 +18,12 @@ ENGINE_REGISTER(RewardCallback, "RewardCallback", "") {
     t.method("ApplyReward", &RewardCallback::ApplyReward);
 }
 
-void RewardCallback::onEnable() { refreshButton(); }
+void RewardCallback::onEnable() {
+    AdCalls::OnRewardCompleted.connect(*this, [this](const std::string& kind) { ApplyReward(kind); });
+    refreshButton();
+}
 
-void RewardCallback::onDisable() {}
+void RewardCallback::onDisable() { AdCalls::OnRewardCompleted.disconnect(*this); }
 
 bool RewardCallback::nothingToDouble() const {
     auto* level = StartPointScript::activeScript.get();

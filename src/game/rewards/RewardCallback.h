@@ -30,7 +30,6 @@ private:
     bool nothingToDouble() const;
     void refreshButton();
     bool doublePaid_ = false;
-    int subscription_ = 0;
 };
 
 }  // namespace game
