@@ -11,6 +11,7 @@ namespace game {
 ENGINE_REGISTER(RewardedForRealParking, "RewardedForRealParking", "") {
     t.field("reward", &RewardedForRealParking::reward);
     t.field("rewardPearl", &RewardedForRealParking::rewardPearl);
+    t.field("market", &RewardedForRealParking::market);
     t.method("e1", &RewardedForRealParking::e1);
     t.method("e2", &RewardedForRealParking::e2);
     t.method("e3", &RewardedForRealParking::e3);
@@ -34,6 +35,7 @@ void RewardedForRealParking::e5() {
     db.Gold(db.Gold() + reward * db.GoldRate());
     db.Pearl(db.Pearl() + rewardPearl * db.PearlRate());
     if (!payment.commit()) engine::log::error("RewardedForRealParking: the reward could not be saved");
+    if (auto* m = market.get()) m->UpdateGoldText();
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
 // Handlers for the notifications of a rewarded advert, bound in the scene; e5 pays gold and pearls.
+#include "game/garage/Marketing.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/type_registry.h"
 
@@ -8,8 +9,9 @@ namespace game {
 class RewardedForRealParking : public engine::Behaviour {
     ENGINE_COMPONENT(RewardedForRealParking)
 public:
-    int reward = 0;       // gold, before the gold rate
-    int rewardPearl = 0;  // pearls, before the pearl rate
+    int reward = 0;                 // gold, before the gold rate
+    int rewardPearl = 0;            // pearls, before the pearl rate
+    engine::Ref<Marketing> market;  // the garage whose balance display is refreshed after a payment
 
     void e1();
     void e2();
