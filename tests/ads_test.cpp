@@ -571,7 +571,7 @@ TEST_F(ShippedAdsTest, OneControllerLivesFromTheSplashIntoTheLevel) {
 TEST_F(ShippedAdsTest, ALevelRunHasItsControllerAndARewardedAdvertResumesOrSkipsTheLostLevel) {
     for (const char* kind : {"resumelevel", "skiplevel"}) {
         SCOPED_TRACE(kind);
-        stop();
+        TearDown();  // the physics world goes before the engine it belongs to
         SetUp();
         openLevel("21");
         ASSERT_TRUE(until("1-ASIL BOLUM"));
@@ -581,6 +581,7 @@ TEST_F(ShippedAdsTest, ALevelRunHasItsControllerAndARewardedAdvertResumesOrSkips
         ASSERT_NE(level, nullptr);
         level->Lose();
         ASSERT_TRUE(level->failed || level->loseScreen->activeSelf());
+        run(state->interstitialCountdown + 1.0f);  // the loss interstitial is watched and closed
         int gold0 = gold();
         AdCalls::instance->RewardVideo(kind);
         run(1.0f);

@@ -413,6 +413,7 @@ TEST_F(ControllerTest, WinningANonMissionPaysAndOpensNothing) {
         Level l = level(1);
         frames(1);
         int gold = db().Gold();
+        l.sp->Lose();
         l.sp->SkipLevel();
         EXPECT_TRUE(l.panels.win->activeSelf());
         EXPECT_EQ(l.panels.winGain->text, "0");

@@ -325,33 +325,143 @@ def level_object(name, g, edges, parked, rng, params, free):
     return {"name": name, "active": False, "children": children + stop_children + [controls]}
 
 
+# The interface's look: dark translucent panels, white text, one accent colour for the primary action.
+BACKDROP = [0, 0, 0, 0.55]
+PANEL = [0.07, 0.08, 0.11, 0.92]
+NEUTRAL = [0.22, 0.25, 0.31, 1]
+ACCENT = [0.93, 0.55, 0.08, 1]
+
+
+def call(target, component, method, arg=None):
+    c = {"target": target, "component": component, "method": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def button(name, label, rect_comp, color, calls, size=28, extra=None, active=True, dynamic=False):
+    comps = [rect_comp, {"type": "Image", "color": color}, {"type": "Button", "onClick": calls}]
+    b = {"name": name, "components": comps + (extra or []),
+         "children": [{"name": "Label", "components": [full_rect(), text(label, size, dynamic=dynamic)]}]}
+    if not active:
+        b["active"] = False
+    return b
+
+
+def centre(x0, y0, x1, y1):
+    return rect(0.5, 0.5, x0, y0, x1, y1)
+
+
 def hud_and_panels():
+    loader = "LevelLoader"
     hud = {"name": "HUD", "components": [{"type": "Canvas"}, full_rect()], "children": [
         {"name": "Lives", "components": [rect(0, 0, 20, 20, 260, 70), text("0/0", 34, align=0, dynamic=True)]},
         {"name": "Time", "components": [rect(0.5, 0, -100, 20, 100, 70), text("", 38, dynamic=True),
                                          {"type": "TimeIndicator", "text": "HUD/Time"}]},
         {"name": "Pearls", "components": [rect(1, 0, -260, 20, -20, 70), text("00", 34, align=2, dynamic=True),
                                            {"type": "PearlIndicator"}]},
+        button("Pause", "II", rect(1, 0, -110, 84, -20, 164), PANEL, [call(loader, "LevelLoader", "Pause")], 40,
+               dynamic=True),
+        # The horn sounds while the button is held; Korna listens to the button's press and release.
+        button("Horn", "HORN", rect(1, 1, -170, -400, -20, -310), PANEL, [], 30,
+               [{"type": "AudioSource", "clip": "horn", "loop": True}, {"type": "Korna"}]),
+        {"name": "SensorSwitch",
+         "components": [rect(0, 0, 20, 84, 250, 134), {"type": "Image", "color": PANEL},
+                        {"type": "Button", "onClick": [call("HUD/SensorSwitch", "SensorLock", "Switch")]},
+                        {"type": "SensorLock", "On": "HUD/SensorSwitch/On", "Off": "HUD/SensorSwitch/Off"}],
+         "children": [{"name": "On", "components": [full_rect(), text("SENSORS ON", 26)]},
+                      {"name": "Off", "active": False,
+                       "components": [full_rect(), text("SENSORS OFF", 26, (0.65, 0.67, 0.7, 1))]}]},
     ]}
 
-    def panel(name, title, color, extra_children):
+    # A panel covers the screen, so that nothing under it takes the pointer; its content sits on a
+    # frame in the middle.
+    def panel(name, title, bottom, extra_children, extra_components=None):
         return {"name": name, "active": False,
-                "components": [rect(0.5, 0.5, -360, -220, 360, 220), {"type": "Image", "color": color}],
-                "children": [{"name": "Title", "components": [rect(0.5, 0, -340, 20, 340, 100), text(title, 56)]},
-                             {"name": "GainText", "components": [rect(0.5, 0.5, -200, -30, 200, 30), text("0", 44, dynamic=True)]}]
-                + extra_children}
+                "components": [full_rect(), {"type": "Image", "color": BACKDROP}] + (extra_components or []),
+                "children": [{"name": "Frame", "components": [centre(-400, -300, 400, bottom),
+                                                              {"type": "Image", "color": PANEL}]},
+                             {"name": "Title", "components": [centre(-380, -285, 380, -215), text(title, 56)]},
+                             {"name": "GainCaption", "components": [centre(-200, -150, 200, -120),
+                                                                    text(extra_children[0], 26)]},
+                             {"name": "GainText", "components": [centre(-200, -118, 200, -68), text("0", 44, dynamic=True)]}]
+                + extra_children[1:]}
 
+    lose = "ResultCanvas/LosePanel"
+    win = "ResultCanvas/WinPanel"
+    no_money = lose + "/NoMoney"
     lose_reasons = [
-        {"name": "Crashed", "components": [rect(0.5, 0, -340, 110, 340, 160), {"type": "LoseReason", "reason": 0}],
+        {"name": "Crashed", "components": [centre(-380, -205, 380, -165), {"type": "LoseReason", "reason": 0}],
          "children": [{"name": "Text", "components": [full_rect(), text("You lost your lives.", 32)]}]},
-        {"name": "TimesUp", "components": [rect(0.5, 0, -340, 110, 340, 160), {"type": "LoseReason", "reason": 1}],
+        {"name": "TimesUp", "components": [centre(-380, -205, 380, -165), {"type": "LoseReason", "reason": 1}],
          "children": [{"name": "Text", "components": [full_rect(), text("Time is up!", 32)]}]},
+    ]
+    lose_buttons = [
+        button("ResumePearl", "CONTINUE  1 PEARL", centre(-370, -45, -10, 35), ACCENT,
+               [call(lose + "/ResumePearl", "LevelResumer", "Click")], 28,
+               [{"type": "LevelResumer", "nomoney": no_money, "Pearl": 1}]),
+        button("ResumeVideo", "CONTINUE  WATCH AD", centre(10, -45, 370, 35), ACCENT,
+               [call(lose + "/ResumeVideo", "ApplicationKit", "ResumeVideo", "resumelevel")], 28,
+               [{"type": "ApplicationKit"}]),
+        button("SkipPearl", "SKIP LEVEL  8 PEARLS", centre(-370, 55, -10, 135), NEUTRAL,
+               [call(lose + "/SkipPearl", "LevelSkipper", "Click")], 28,
+               [{"type": "LevelSkipper", "nomoney": no_money, "Pearl": 8}]),
+        button("SkipVideo", "SKIP LEVEL  WATCH AD", centre(10, 55, 370, 135), NEUTRAL,
+               [call(lose + "/SkipVideo", "ApplicationKit", "ResumeVideo", "skiplevel")], 28,
+               [{"type": "ApplicationKit"}]),
+        button("Restart", "RESTART", centre(-370, 175, -10, 255), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
+        button("MainMenu", "MENU", centre(10, 175, 370, 255), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
+        # Over the panel, until the player has read it.
+        {"name": "NoMoney", "active": False, "components": [full_rect(), {"type": "Image", "color": BACKDROP}],
+         "children": [{"name": "Frame", "components": [centre(-280, -110, 280, 110), {"type": "Image", "color": PANEL}]},
+                      {"name": "Message", "components": [centre(-260, -90, 260, -20), text("Not enough pearls", 36)]},
+                      button("NoMoneyOK", "OK", centre(-90, 10, 90, 80), ACCENT,
+                             [call(no_money, "GameObject", "SetActive", False)], 32)]},
+    ]
+    win_buttons = [
+        button("DoubleReward", "2x REWARD  WATCH AD", centre(-370, -45, -10, 35), NEUTRAL,
+               [call(loader, "LevelLoader", "DoubleReward")], 26),
+        button("Next", "NEXT LEVEL", centre(10, -45, 370, 35), ACCENT, [call(loader, "LevelLoader", "NextLevel")], 32),
+        button("Restart", "RESTART", centre(-370, 75, -10, 155), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
+        button("MainMenu", "MENU", centre(10, 75, 370, 155), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
     ]
     result = {"name": "ResultCanvas", "active": False,
               "components": [{"type": "Canvas", "sortOrder": 10}, full_rect()],
-              "children": [panel("LosePanel", "LEVEL FAILED", [0.45, 0.08, 0.08, 0.92], lose_reasons),
-                           panel("WinPanel", "LEVEL COMPLETE", [0.08, 0.4, 0.12, 0.92], [])]}
-    return hud, result
+              "children": [panel("LosePanel", "LEVEL FAILED", 280, ["Gold earned"] + lose_reasons + lose_buttons),
+                           panel("WinPanel", "LEVEL COMPLETE", 185, ["Reward"] + win_buttons,
+                                 [{"type": "RewardCallback", "Reward": win + "/GainText",
+                                   "DoubleRewardButton": win + "/DoubleReward"}])]}
+
+    pause_panel = "PauseCanvas/PausePanel"
+    pause = {"name": "PauseCanvas", "components": [{"type": "Canvas", "sortOrder": 20}, full_rect()], "children": [
+        {"name": "PausePanel", "active": False, "components": [full_rect(), {"type": "Image", "color": BACKDROP}],
+         "children": [
+             {"name": "Frame", "components": [centre(-300, -260, 300, 260), {"type": "Image", "color": PANEL}]},
+             {"name": "Title", "components": [centre(-280, -245, 280, -175), text("PAUSED", 56)]},
+             button("Resume", "RESUME", centre(-250, -150, 250, -70), ACCENT, [call(loader, "LevelLoader", "Resume")], 32),
+             button("Restart", "RESTART", centre(-250, -50, 250, 30), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
+             button("MainMenu", "MENU", centre(-250, 50, 250, 130), NEUTRAL,
+                    [call(loader, "LevelLoader", "GoToMainMenu")]),
+             button("Mute", "MUTE", centre(-250, 150, 250, 230), NEUTRAL, [call(loader, "LevelLoader", "Mute")]),
+             button("Unmute", "UNMUTE", centre(-250, 150, 250, 230), NEUTRAL,
+                    [call(loader, "LevelLoader", "Unmute")], active=False),
+         ]}]}
+
+    # The loading screen on the way back to the menu: above everything, opaque.
+    loading = {"name": "LoadingCanvas", "components": [{"type": "Canvas", "sortOrder": 30}, full_rect()], "children": [
+        {"name": "LoadingScreen", "active": False,
+         "components": [full_rect(), {"type": "Image", "color": [0.05, 0.06, 0.08, 1]}],
+         "children": [
+             {"name": "Caption", "components": [centre(-300, -90, 300, -20), text("Loading...", 48)]},
+             {"name": "Bar", "components": [centre(-400, 0, 400, 30), {"type": "Image", "color": NEUTRAL}],
+              "children": [{"name": "Fill", "components": [full_rect(), {"type": "Image", "color": ACCENT}]}]},
+             {"name": "Percent", "components": [centre(-100, 50, 100, 100), text("0", 32, dynamic=True)]},
+         ]}]}
+    level_loader = {"name": loader, "components": [
+        {"type": "LevelLoader", "LoadingScreen": "LoadingCanvas/LoadingScreen",
+         "percent": "LoadingCanvas/LoadingScreen/Percent", "loadingBar": "LoadingCanvas/LoadingScreen/Bar/Fill",
+         "PausePanel": pause_panel, "MuteButton": pause_panel + "/Mute", "UnmuteButton": pause_panel + "/Unmute"}]}
+    return hud, result, [level_loader, pause, loading]
 
 
 def level_scene():
@@ -375,7 +485,7 @@ def level_scene():
         p = mission_params(10 + 3 * i)
         p.update({"stops": 5 + i % 4, "gain": 150 + 25 * i, "timeGain": 40 - i // 2, "time": 120.0})
         levels_children.append(level_object("FunMap%d" % i, g, edges, parked, random.Random(1000 + i), p, True))
-    hud, result = hud_and_panels()
+    hud, result, flow = hud_and_panels()
     camera = {"name": "Camera", "position": [0, 8, -20],
               "components": [{"type": "Camera", "fieldOfView": 60, "farClip": 600},
                              {"type": "LensDirt", "enabled": False},
@@ -402,7 +512,7 @@ def level_scene():
             "Display_Banner_Android2": "stopline/banner-2", "Display_Rewarded_Android": "stopline/rewarded",
             "Display_Native_Android": "stopline/native", "_bannerType": 0, "_bannerPosition1": 1,
             "_bannerPosition2": 0, "TestAds": True, "TwoBanners": False, "CheckCrossPromo": False}]},
-    ]}
+    ] + flow}
 
 
 # ------------------------------------------------------------------------------------------------ buses

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/ads/AdCalls.h"
 #include "game/data/GameConfigs.h"
 #include "platform/core/log.h"
 #include "platform/core/register.h"
@@ -36,8 +37,13 @@ engine::Task LoadScene::LoadYourAsyncScene() {
         float p = std::clamp(progress / 0.9f, 0.0f, 1.0f);
         if (auto* text = ProgressText.get()) text->text = std::to_string(int(p * 100.0f)) + " %";
         if (auto* slider = loadingslider.get()) slider->setValue(p);
-        // The interstitial request at half-way goes here once the ad controller exists; without its
-        // instance the request is skipped.
+        // One interstitial half-way. Asking again every frame would replace the interstitial that
+        // is loading, or put a second advert over the one that is showing.
+        if (progress >= 0.5f && !adRequested_)
+            if (auto* ads = AdCalls::instance.get()) {
+                adRequested_ = true;
+                ads->Display_Video();
+            }
         if (progress >= 0.9f) {
             if (auto* caption = Loadingtext.get()) caption->setActive(false);
             asyncLoad->setAllowSceneActivation(true);

@@ -24,6 +24,9 @@ public:
     void onStart() override;
     engine::Task LoadYourAsyncScene();
     void ContinueLoadScene() {}
+
+private:
+    bool adRequested_ = false;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/ads/AdCalls.h"
 #include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/data/PreferenceArray.h"
@@ -256,7 +257,11 @@ void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
     if (busStopIndex != stop->id) stop->gameObject().setActive(false);
 }
 
+// Resume and skip answer the lose panel only. The ad controller keeps its last reward kind for the
+// rest of the run, so a later advert (a video interstitial at a pause) announces "skiplevel" or
+// "resumelevel" again: that must not win or refill a level that is being played.
 void StartPointScript::SkipLevel() {
+    if (!lost_) return;
     lost_ = false;
     setActive(loseScreen, false);
     skipping = true;
@@ -264,6 +269,7 @@ void StartPointScript::SkipLevel() {
 }
 
 void StartPointScript::ResetGame() {
+    if (!lost_) return;
     lost_ = false;
     setActive(loseScreen, false);
     setSensorMute(false);
@@ -287,6 +293,7 @@ void StartPointScript::Win() {
     if (skipping) {
         reward = 0;
         skipping = false;
+        wonBySkip_ = true;
     }
     Database& db = Database::Instance();
     // The reward and the unlock land in the save together or not at all.
@@ -325,10 +332,9 @@ void StartPointScript::showLoss() {
     setActive(loseScreen, true);
     for (auto* part : engine().findObjectsOfType<LoseReason>(true)) part->Set(reason);
     setText(loseScreenGainText, std::to_string(gain));
-    if (!failed) {
-        // The loss interstitial is requested here once the ad controller exists; without its
-        // instance the request is skipped.
-    }
+    // One loss interstitial per level scene, however often the level is lost and resumed.
+    if (!failed)
+        if (auto* ads = AdCalls::instance.get()) ads->Display_Video();
     failed = true;
 }
 

@@ -67,6 +67,11 @@ public:
     void Lose();
     void GiveExtraTime();
 
+    // Neither won nor showing the lose panel: the pause menu is open to the player only then.
+    bool running() const { return !won_ && !lost_; }
+    // The win came from SkipLevel: nothing was paid, so there is nothing to double.
+    bool wonBySkip() const { return won_ && wonBySkip_; }
+
 private:
     float now() const;
     engine::VehicleController* vehicle() const;
@@ -75,6 +80,7 @@ private:
     void arm(int index);
     void showLoss();
     bool won_ = false;
+    bool wonBySkip_ = false;
     bool lost_ = false;  // the lose panel is up: only a resume or a skip goes on from here
 };
 
