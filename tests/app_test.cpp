@@ -128,7 +128,9 @@ TEST_F(AppTest, ValidatorWinsEveryMission) {
 // A headless run must not load the window, OpenGL, font and sound libraries: their loading was most of
 // its start-up. The windowed modes still work, from the program beside it.
 TEST_F(AppTest, HeadlessProgramLoadsNoGraphicsLibrariesAndHandsPicturesOn) {
-    std::string cmd = std::string("LD_TRACE_LOADED_OBJECTS=1 '") + STOPLINE_BINARY + "'";
+    // What the program itself needs: a preload of the environment (the sanitizer run preloads the GL
+    // driver) is not the program's doing.
+    std::string cmd = std::string("env -u LD_PRELOAD LD_TRACE_LOADED_OBJECTS=1 '") + STOPLINE_BINARY + "'";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string loaded;
