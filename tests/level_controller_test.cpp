@@ -564,6 +564,24 @@ TEST_F(ControllerTest, ALostLevelServesNoStopUntilItIsResumed) {
     }
 }
 
+// The bus stands still in the last stop after the win, so the stop may be detected again.
+TEST_F(ControllerTest, TheLastStopDetectedAgainAfterTheWinPaysNothingMore) {
+    freshRun();
+    playing("12");
+    Level l = level(1);
+    run(3);
+    int gold = db().Gold();
+    const Stop& stop = l.stops[0];
+    ASSERT_TRUE(armed(stop));
+    stop.area->StopDetected();
+    ASSERT_TRUE(l.panels.win->activeSelf());
+    EXPECT_EQ(db().Gold(), gold + 6500);
+    stop.area->StopDetected();
+    run(1);
+    stop.area->StopDetected();
+    EXPECT_EQ(db().Gold(), gold + 6500) << "the win is paid once";
+}
+
 TEST_F(ControllerTest, AFreeMapPaysEveryStopAndMovesTheDeadline) {
     db().GoldRate(2);
     playing("FunMap2");

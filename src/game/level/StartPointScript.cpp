@@ -225,6 +225,9 @@ void StartPointScript::NextStop(BusStopScript* stop, BusStopAreaScript* area) {
     if (!stop || stop->id != busStopIndex) return;
     // A lost level serves no stop and pays nothing until it is resumed; the stop stays armed for then.
     if (lost_) return;
+    // A won level is over: its last stop stays armed under the stopped bus, and detecting it again
+    // must not pay the win a second time.
+    if (won_) return;
     int count = int(busStops.size());
     if (!isFreeMap) {
         busStopIndex = stop->id + 1;
