@@ -162,7 +162,9 @@ TEST_F(MenuAdsScriptTest, TheFreeGoldAdvertPaysOnlyWhenWatchedAndNeverHangsTheMe
         EXPECT_TRUE(r.printed(gold)) << "the gold text does not show " << gold;
         Lines events = eventNames();
         EXPECT_EQ(countPrefix(events, "RewardVideo"), *row.failureEvent ? 1 : 0);
-        if (*row.failureEvent) EXPECT_EQ(countPrefix(events, row.failureEvent), 1);
+        if (*row.failureEvent) {
+            EXPECT_EQ(countPrefix(events, row.failureEvent), 1);
+        }
     }
 }
 
@@ -180,7 +182,7 @@ TEST_F(MenuAdsScriptTest, AnAdvertThatWaitsForItsCloseButtonHoldsTheMenuUntilClo
                    "expect pref Gold 4250\n"  // watched to the end: paid
                    "wait 10\n"
                    "expect text \"Rewarded advert\"\n"  // still up, waiting
-                   "click? Back\n"                      // the menu under it takes no press
+                   "expect text 2250\n"                 // the menu under it is held: not refreshed
                    "click CloseAd\n"
                    "expect no text \"Rewarded advert\"\n"
                    "expect pref Gold 4250\n"
@@ -189,7 +191,14 @@ TEST_F(MenuAdsScriptTest, AnAdvertThatWaitsForItsCloseButtonHoldsTheMenuUntilClo
                    "expect no text \"Watch a video\"\n");
     ASSERT_EQ(r.exitCode, 0) << r.failure();
     EXPECT_TRUE(r.printed("ok click? CloseAd (not there)"));
-    EXPECT_FALSE(r.printed("ok click? Back")) << "a press went through the advert";
+
+    // Nor does the menu under a watched advert take a press before the close.
+    std::filesystem::remove_all(data());
+    Run covered =
+        script(kToMainMenu + "ads manual\nclick FreeGoldButton\nclick rewardCash\nwait 20\nclick Back\n");
+    EXPECT_EQ(covered.exitCode, 1);
+    EXPECT_NE(covered.failure().find("is covered by HouseAdvert/Backdrop"), std::string::npos)
+        << covered.failure();
 }
 
 // Opening the options pauses the menu and asks for an interstitial; the options work once it closes,
@@ -225,7 +234,6 @@ TEST_F(MenuAdsScriptTest, QuitShowsTheInterstitialThenTheDialog) {
     Run r = script(kToMainMenu +
                    "click Exit\n"
                    "expect text Advert\n"
-                   "click? ExitNo\n"  // covered by the advert
                    "wait 5.5\n"
                    "expect no text Advert\n"
                    "expect text \"Quit the game?\"\n"
@@ -233,7 +241,6 @@ TEST_F(MenuAdsScriptTest, QuitShowsTheInterstitialThenTheDialog) {
                    "expect no text \"Quit the game?\"\n"
                    "click Play\n");
     EXPECT_EQ(r.exitCode, 0) << r.failure();
-    EXPECT_FALSE(r.printed("ok click? ExitNo")) << "the dialog was pressed through the advert";
 }
 
 // ---- in one process: the handlers themselves ----

@@ -407,23 +407,24 @@ def main_menu():
     ])], active=False)
     about = small_overlay("About", "About", "Stopline: a bus-driving game. Follow the route, stop correctly at "
                                             "every bus stop and beat the clock.", [], "About")
-    gw = 260
+    gw = 290
 
     def gift(name, x, label, amount, calls, extra=None):
         return button(name, local(x, 200, gw, 110), SECONDARY, None, calls, children=[
             text("Label", local(0, 10, gw, 44), label, 24),
-            text("Amount", local(0, 56, gw if not extra else 150, 44), amount, 28, GOLD, 2 if extra else 1, True)]
+            text("Amount", local(0, 56, gw if not extra else 165, 44), amount, 28, GOLD, 2 if extra else 1, True)]
             + (extra or []))
 
     # The advert pays gold and pearls (the ad controller's reward); the balance on show follows once paid.
-    pearls = [image("Pearl", local(162, 68, 20, 20), [0.86, 0.9, 1.0, 1]),
-              text("Pearls", local(188, 56, 72, 44), "+10", 28, [0.86, 0.9, 1.0, 1], 0, True)]
+    pearl = [0.86, 0.9, 1.0, 1]
+    pearls = [image("Pearl", local(177, 66, 24, 24), pearl, [image("Shine", local(4, 4, 8, 8), WHITE)]),
+              text("Pearls", local(207, 56, 80, 44), "+10", 28, pearl, 0, True)]
     freegold = small_overlay("FreeGold", "Free gold", "Earn gold: say hello once each, or watch a video.", [
         gift("LikeUs", 40, "Visit our page", "+1000", [call(m, "PanelController", "LikeFacebook")]),
-        gift("RateForGold", 330, "Rate the game", "+1500", [call(m, "PanelController", "Vote")]),
-        gift("rewardCash", 620, "Watch a video", "+2000",
+        gift("RateForGold", 355, "Rate the game", "+1500", [call(m, "PanelController", "Vote")]),
+        gift("rewardCash", 670, "Watch a video", "+2000",
              [call(m, "MainPanel", "rewardCash", "Gold"), call(m, "PanelController", "ShowVideoAds")], pearls),
-    ], "FreeGold", 920)
+    ], "FreeGold", 1000)
     # Last, so that it covers the rest of the main menu. Its Back button also brings the gold display
     # up to date with what a won quiz paid.
     quiz = {"prefab": "QuizPanel", "active": False, "overrides": {"Back": {"components": [
