@@ -416,7 +416,7 @@ def main_menu():
             + (extra or []))
 
     # The advert pays gold and pearls (the ad controller's reward); the balance on show follows once paid.
-    pearl = [0.86, 0.9, 1.0, 1]
+    pearl = [0.85, 0.92, 1.0, 1]  # as in the garage
     pearls = [image("Pearl", local(177, 66, 24, 24), pearl, [image("Shine", local(4, 4, 8, 8), WHITE)]),
               text("Pearls", local(207, 56, 80, 44), "+10", 28, pearl, 0, True)]
     freegold = small_overlay("FreeGold", "Free gold", "Earn gold: say hello once each, or watch a video.", [
