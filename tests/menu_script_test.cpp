@@ -130,6 +130,7 @@ TEST_F(MenuScriptTest, QualityChosenInTheOptionsIsAppliedAtOnceAndAfterARestart)
     MenuRun r = headless(
         "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
         "click Options\n"
+        "wait 5.5\n"  // the interstitial that opening the options asks for
         "click Quality4\n"
         "expect pref QualityLevel 4\n"
         "click Back\n"
@@ -174,6 +175,7 @@ TEST_F(MenuScriptTest, TheExitDialogAsksFirst) {
     MenuRun r = headless(
         "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
         "click Exit\n"
+        "wait 5.5\n"  // the interstitial comes first
         "expect text \"Quit the game?\"\n"
         "click ExitNo\n"
         "expect no text \"Quit the game?\"\n"
@@ -182,10 +184,11 @@ TEST_F(MenuScriptTest, TheExitDialogAsksFirst) {
         "click Back\n"
         "wait 1.2\n"
         "click Exit\n"
+        "wait 5.5\n"
         "click ExitYes\n"
         "wait 1\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.failure(), "FAIL wait 1 (line 16): the game has quit");
+    EXPECT_EQ(r.failure(), "FAIL wait 1 (line 18): the game has quit");
 }
 
 }  // namespace

@@ -359,8 +359,8 @@ def options_overlay():
         sel])
 
 
-def small_overlay(name, title, body, extra, toggle):
-    pw, ph = 760, 440
+def small_overlay(name, title, body, extra, toggle, pw=760):
+    ph = 440
     panel = image("Panel", box((W - pw) // 2, (H - ph) // 2, pw, ph), PANEL_SOLID, [
         text("Title", local(0, 20, pw, 56), title, T_HEAD),
         text("Body", local(40, 90, pw - 80, 120), body, T_BODY, SOFT),
@@ -389,8 +389,9 @@ def main_menu():
         button("FreeGoldButton", box(col_x, 468, col_w, 70), GOOD, "Free gold", [call(m, "PanelController",
                                                                                      "FreeGold")]),
         button("AboutButton", box(col_x, 554, 192, 64), MUTED, "About", [call(m, "PanelController", "About")], 26),
+        # The interstitial first: the dialog is waiting under it when it closes.
         button("Exit", box(col_x + 208, 554, 192, 64), DANGER, "Quit",
-               [show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
+               [call(m, "MainPanel", "game_exit"), show(m + "/Content", False), show(m + "/ExitDialog", True)], 26),
         # The promotion slots (tools/make_promo.py): the maker's other games, bottom right above the banner.
         # Everything of the menu ends 100 units above the bottom edge, where the banner strip sits.
         {"prefab": "PromoSlots"},
@@ -406,14 +407,24 @@ def main_menu():
     ])], active=False)
     about = small_overlay("About", "About", "Stopline: a bus-driving game. Follow the route, stop correctly at "
                                             "every bus stop and beat the clock.", [], "About")
-    freegold = small_overlay("FreeGold", "Free gold", "Say hello and earn gold, once each.", [
-        button("LikeUs", local(60, 200, 300, 110), SECONDARY, None, [call(m, "PanelController", "LikeFacebook")],
-               children=[text("Label", local(0, 10, 300, 44), "Visit our page", 24),
-                         text("Amount", local(0, 56, 300, 44), "+1000", 28, GOLD, 1, True)]),
-        button("RateForGold", local(400, 200, 300, 110), SECONDARY, None, [call(m, "PanelController", "Vote")],
-               children=[text("Label", local(0, 10, 300, 44), "Rate the game", 24),
-                         text("Amount", local(0, 56, 300, 44), "+1500", 28, GOLD, 1, True)]),
-    ], "FreeGold")
+    gw = 290
+
+    def gift(name, x, label, amount, calls, extra=None):
+        return button(name, local(x, 200, gw, 110), SECONDARY, None, calls, children=[
+            text("Label", local(0, 10, gw, 44), label, 24),
+            text("Amount", local(0, 56, gw if not extra else 165, 44), amount, 28, GOLD, 2 if extra else 1, True)]
+            + (extra or []))
+
+    # The advert pays gold and pearls (the ad controller's reward); the balance on show follows once paid.
+    pearl = [0.85, 0.92, 1.0, 1]  # as in the garage
+    pearls = [image("Pearl", local(177, 66, 24, 24), pearl, [image("Shine", local(4, 4, 8, 8), WHITE)]),
+              text("Pearls", local(207, 56, 80, 44), "+10", 28, pearl, 0, True)]
+    freegold = small_overlay("FreeGold", "Free gold", "Earn gold: say hello once each, or watch a video.", [
+        gift("LikeUs", 40, "Visit our page", "+1000", [call(m, "PanelController", "LikeFacebook")]),
+        gift("RateForGold", 355, "Rate the game", "+1500", [call(m, "PanelController", "Vote")]),
+        gift("rewardCash", 670, "Watch a video", "+2000",
+             [call(m, "MainPanel", "rewardCash", "Gold"), call(m, "PanelController", "ShowVideoAds")], pearls),
+    ], "FreeGold", 1000)
     # Last, so that it covers the rest of the main menu. Its Back button also brings the gold display
     # up to date with what a won quiz paid.
     quiz = {"prefab": "QuizPanel", "active": False, "overrides": {"Back": {"components": [

@@ -1,5 +1,7 @@
 #include "game/menus/MainPanel.h"
 
+#include "game/ads/AdCalls.h"
+#include "platform/core/log.h"
 #include "platform/core/register.h"
 #include "platform/input/mobile_input.h"
 #include "platform/os/links.h"
@@ -13,6 +15,9 @@ ENGINE_REGISTER(MainPanel, "MainPanel", "") {
     t.field("settings", &MainPanel::settings);
     t.field("storePagePrefix", &MainPanel::storePagePrefix);
     t.field("moreGamesLink", &MainPanel::moreGamesLink);
+    t.method("ShowAd", &MainPanel::ShowAd);
+    t.method("game_exit", &MainPanel::game_exit);
+    t.method("rewardCash", &MainPanel::rewardCash);
     t.method("yes", &MainPanel::yes);
     t.method("no", &MainPanel::no);
     t.method("RateUs", &MainPanel::RateUs);
@@ -28,7 +33,25 @@ namespace {
 void setActive(engine::Ref<engine::GameObject>& obj, bool on) {
     if (auto* o = obj.get()) o->setActive(on);
 }
+
+AdCalls* adController(const char* what) {
+    AdCalls* ads = AdCalls::instance.get();
+    if (!ads) engine::log::warn("MainPanel: no ad controller for ", what);
+    return ads;
+}
 }  // namespace
+
+void MainPanel::ShowAd() {
+    if (AdCalls* ads = adController("an interstitial")) ads->Display_Video();
+}
+
+void MainPanel::game_exit() {
+    if (AdCalls* ads = adController("an interstitial")) ads->Display_Video();
+}
+
+void MainPanel::rewardCash(const std::string&) {
+    if (AdCalls* ads = adController("a rewarded advert")) ads->RewardVideo("Gold");
+}
 
 void MainPanel::yes() { engine().quit(); }
 

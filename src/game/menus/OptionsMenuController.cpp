@@ -1,5 +1,6 @@
 #include "game/menus/OptionsMenuController.h"
 
+#include "game/ads/AdCalls.h"
 #include "game/data/Database.h"
 #include "game/menus/MenuController.h"
 #include "platform/core/register.h"
@@ -36,8 +37,11 @@ void OptionsMenuController::OpenDriving() { show(driving, general); }
 
 void OptionsMenuController::SetQuality(int index) { Database::Instance().QualityLevel(index); }
 
-// The interstitial that follows the pause is asked of the ad controller once the game has one.
-void OptionsMenuController::Pause() { time().setTimeScale(0.0f); }
+// Game time stops first, so an advert that does not show still leaves the game paused until Resume.
+void OptionsMenuController::Pause() {
+    time().setTimeScale(0.0f);
+    if (AdCalls* ads = AdCalls::instance.get()) ads->Display_Video();
+}
 
 void OptionsMenuController::Resume() { time().setTimeScale(1.0f); }
 
