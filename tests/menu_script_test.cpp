@@ -70,6 +70,47 @@ protected:
     std::filesystem::path dir_;
 };
 
+// A whole first round: consent, first-run screen, day-1 reward, a locked mission that stays in the
+// menu, mission 1 won, Next into mission 2, from its pause menu back to the menu, where Play opens the
+// starter group of the level last played and its Level2 button opens mission 2.
+TEST_F(MenuScriptTest, AFirstRoundGoesFromTheMenuThroughTwoMissionsAndBack) {
+    MenuRun r = headless(
+        "until scene 0-MENU\n"
+        "click Accept\n"
+        "click FirstScreenClose\n"
+        "wait 0.5\n"
+        "click Day1\n"
+        "click Play\n"
+        "wait 1.2\n"
+        "click Level15\n"
+        "wait 1\n"
+        "expect scene 0-MENU\n"
+        "click Level1\n"
+        "until scene \"1-ASIL BOLUM\"\n"
+        "autopilot on\n"
+        "until text \"LEVEL COMPLETE\" 120\n"
+        "autopilot off\n"
+        "click Next\n"
+        "expect scene \"1-ASIL BOLUM\"\n"
+        "expect pref LoadingLevel 2\n"
+        "wait 1\n"
+        "click Pause\n"
+        "wait 6\n"  // the pause interstitial
+        "click MainMenu\n"
+        "until scene 0-MENU 10\n"
+        "expect pref Nxt1 10\n"
+        "wait 0.5\n"
+        "click Play\n"
+        "wait 1.2\n"
+        "expect pref Nxt1 11\n"
+        "expect text \"Choose a level\"\n"
+        "click Level2\n"
+        "until scene \"1-ASIL BOLUM\"\n"
+        "expect pref LoadingLevel 2\n");
+    EXPECT_EQ(r.exitCode, 0) << r.failure();
+    EXPECT_EQ(r.failure(), "");
+}
+
 // From the start to the first mission: the consent, the first-run screen, the day-1 reward, a locked
 // mission that stays in the menu and mission 1, which is always open, played and won.
 TEST_F(MenuScriptTest, AFirstStartReachesMissionOneThroughTheMenuAndWinsIt) {
