@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "game/localization/Dil.h"
+#include "game/menus/Selection_Btn.h"
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/gl/text_measure.h"
+#include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "temp_path.h"
@@ -512,6 +514,47 @@ TEST_F(ShippedLanguageTest, EveryLanguageFitsItsRectAtItsScaledSize) {
                 EXPECT_LE(size.height, r.h) << scene << " language " << k << " " << pathOf(t->gameObject())
                                             << " \"" << t->text << "\" at " << t->fontSize;
             }
+        }
+    }
+}
+
+// The options' language buttons: Lang<k> chooses column k, shows its language's own name in every
+// language, and is the one lit while k is chosen.
+TEST_F(ShippedLanguageTest, TheOptionsLanguageButtonsChooseTheirColumnAndLightTheChosenOne) {
+    load("0-MENU");
+    auto* sel = eng->findObjectOfType<game::Selection_Btn>(true);
+    ASSERT_NE(sel, nullptr);
+    ASSERT_EQ(sel->Languages.size(), size_t(kLanguages));
+    std::vector<engine::Button*> buttons(kLanguages, nullptr);
+    for (engine::Button* b : eng->findObjectsOfType<engine::Button>(true))
+        for (int k = 0; k < kLanguages; ++k)
+            if (b->gameObject().name == "Lang" + std::to_string(k)) buttons[size_t(k)] = b;
+    const std::vector<std::string> names = {"English",  "Türkçe",    "Deutsch", "Español",
+                                            "Français", "Português", "Русский"};
+    for (int k = 0; k < kLanguages; ++k) {
+        ASSERT_NE(buttons[size_t(k)], nullptr) << k;
+        ASSERT_NE(sel->Languages[size_t(k)].get(), nullptr) << k;
+        EXPECT_EQ(sel->Languages[size_t(k)]->parent(), &buttons[size_t(k)]->gameObject()) << k;
+    }
+    // The options overlay and everything above it shown, as after the Options button; the menu's
+    // start hides its panels first.
+    auto showOptions = [&] {
+        for (engine::GameObject* o = &sel->gameObject(); o; o = o->parent()) o->setActive(true);
+    };
+    showOptions();
+    frames(1);
+    showOptions();
+    frames(1);
+    ASSERT_TRUE(sel->gameObject().activeInHierarchy());
+    for (int k : {3, 6, 1, 0, 5}) {
+        SCOPED_TRACE(k);
+        buttons[size_t(k)]->onClick.invoke();
+        frames(1);
+        EXPECT_EQ(store->getInt("Lang"), k);
+        for (int i = 0; i < kLanguages; ++i) {
+            EXPECT_EQ(sel->Languages[size_t(i)]->activeSelf(), i == k) << i;
+            EXPECT_EQ(buttons[size_t(i)]->gameObject().findChild("Label")->getComponent<engine::Text>()->text,
+                      names[size_t(i)]);
         }
     }
 }

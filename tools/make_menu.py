@@ -41,6 +41,9 @@ DAY_GOLD = [250, 500, 750, 1000]
 DAY5_BUS = "bmw"
 DAY5_LABEL = "Comet"
 
+# The language table's columns, in order, each named in its own language; Lang<k> sets column k.
+LANGUAGES = ["English", "Türkçe", "Deutsch", "Español", "Français", "Português", "Русский"]
+
 # Every free-roam map at once.
 FUNMAP_PRICE = 7500
 
@@ -314,12 +317,15 @@ def options_overlay():
         selectable_option(n, local(0, 50 + i * 80, half, 66), label, [call(o, ctl, "SetQuality", q)])
         for i, (n, label, q) in enumerate(quality)])
     graphics["components"] = [local(lx, 160, half, 330)]
-    # The language table's columns, in order; a button sets its column for every text.
-    names = ["English", "Türkçe", "Deutsch", "Español", "Français", "Português", "Русский"]
+    names = LANGUAGES
     bw = (half - 12) // 2
+    # Each name is written in its own language whatever the language in use: the labels are left alone.
+    # The chosen one is lit like the other choices of the options (Selection_Btn).
     languages = full("Languages", [text("Heading", local(0, 0, half, 40), "Language", T_BODY, SOFT)] + [
         button("Lang" + str(i), local((i % 2) * (bw + 12), 50 + (i // 2) * 64, bw, 54), MUTED, None,
-               [call("Dil", "Dil", "SetLang", i)], children=[text("Label", fill(), n, 24, dynamic=True)]) for i, n in enumerate(names)], active=False)
+               [call("Dil", "Dil", "SetLang", i)],
+               children=[image("Selected", fill(), ACCENT, active=False), text("Label", fill(), n, 24, dynamic=True)])
+        for i, n in enumerate(names)], active=False)
     languages["components"] = [local(lx, 160, half, 330)]
     sound = button("Sound", local(0, 50, half, 66), MUTED, None, [call(o, ctl, "ToogleMute")], children=[
         text("open", fill(), "Sound: on", 26),
@@ -352,7 +358,8 @@ def options_overlay():
            "Graphics": [o + "/Panel/Graphics/" + n + "/Selected" for n, _, _ in quality],
            # tilt, steering wheel, touch buttons
            "Cnt_select": [o + "/Panel/Driving/" + n + "/Selected" for n in ("Input1", "Input2", "Input0")],
-           "Prv_tn": o + "/Panel/Graphics"}
+           "Prv_tn": o + "/Panel/Graphics",
+           "Languages": [o + "/Panel/Languages/Lang" + str(i) + "/Selected" for i in range(len(LANGUAGES))]}
     return full("Options", [image("Blocker", fill(), DIM), panel], active=False, components=[
         {"type": "OptionsMenuController", "graphics": o + "/Panel/Graphics", "languages": o + "/Panel/Languages",
          "general": o + "/Panel/General", "driving": o + "/Panel/Driving", "ses": o + "/Panel/General/Sound"},

@@ -11,6 +11,7 @@ ENGINE_REGISTER(Selection_Btn, "Selection_Btn", "") {
     t.field("Graphics", &Selection_Btn::Graphics);
     t.field("Cnt_select", &Selection_Btn::Cnt_select);
     t.field("Prv_tn", &Selection_Btn::Prv_tn);
+    t.field("Languages", &Selection_Btn::Languages);
 }
 
 namespace {
@@ -53,6 +54,11 @@ void Selection_Btn::onUpdate() {
         default:
             break;
     }
+    // A stored language without a button (none of the table's columns) leaves the highlights alone.
+    int lang = Prefs().getInt("Lang");
+    if (lang >= 0 && size_t(lang) < Languages.size())
+        for (size_t i = 0; i < Languages.size(); ++i)
+            if (auto* m = Languages[i].get()) m->setActive(int(i) == lang);
 }
 
 }  // namespace game

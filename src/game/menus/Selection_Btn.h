@@ -1,6 +1,6 @@
 #pragma once
-// Keeps the options' highlights on the chosen quality and steering mode, every frame, so a choice made
-// anywhere shows on the next frame.
+// Keeps the options' highlights on the chosen quality, steering mode and language, every frame, so a
+// choice made anywhere shows on the next frame.
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -15,6 +15,8 @@ public:
     // Tilt, steering wheel, touch buttons: not the order of the mode numbers.
     std::vector<engine::Ref<engine::GameObject>> Cnt_select;
     engine::Ref<engine::GameObject> Prv_tn;
+    // One per column of the language table, in column order: [k] lights while the stored language is k.
+    std::vector<engine::Ref<engine::GameObject>> Languages;
 
     void onStart() override;
     void onUpdate() override;
