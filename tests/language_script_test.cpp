@@ -142,7 +142,8 @@ protected:
 
     // From a first start: the consent, the welcome screen and day 1's reward, then language k chosen
     // in the options, and every screen of the menu printed: the options' four tabs, the main menu and
-    // its overlays, each tab of the level menu with the not-enough-gold popup, and the garage.
+    // its overlays, each tab of the level menu with the not-enough-gold popup, and the garage with its
+    // colour and livery panels and the next buses.
     static std::string everyScreenIn(int k) {
         return "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
                "click Options\nclick TabLanguages\nclick Lang" +
@@ -158,7 +159,10 @@ protected:
                "click TabTimed\nprint texts\nclick TabHard\nprint texts\nclick TabHardcore\nprint texts\n"
                "click TabFreeRoam\nprint texts\nclick BuyFunMaps\nprint texts\nclick NoMoneyOk\n"
                "click Back\nwait 1.2\n"
-               "click Garage\nwait 1.2\nprint texts\n";
+               "click Garage\nwait 1.2\nprint texts\nclick ChangeColor\nprint texts\nclick "
+               "ChangeTexture\nprint texts\n"
+               "click NextBus\nwait 0.3\nprint texts\nclick NextBus\nwait 0.3\nprint texts\n"
+               "click? Buy\nprint texts\n";
     }
 
     std::filesystem::path dir_;
@@ -174,7 +178,7 @@ TEST_F(LanguageScriptTest, EveryLanguageLeavesNoEnglishOnTheMenusScreens) {
         for (const auto& t : english.texts()) s.insert(t.screen);
         return s;
     }();
-    EXPECT_GE(screensInEnglish.size(), 14u);
+    EXPECT_GE(screensInEnglish.size(), 20u);
 
     for (size_t k = 1; k < 7; ++k) {
         SCOPED_TRACE("language " + std::to_string(k));

@@ -57,7 +57,7 @@ GROUPS = [
 FREE_MAPS = 20
 
 # Level grid: columns, button size, gaps; three rows show at a time.
-COLS, BTN_W, BTN_H, GAP_X, GAP_Y, ROWS_SHOWN = 5, 150, 96, 24, 22, 3
+COLS, BTN_W, BTN_H, GAP_X, GAP_Y, ROWS_SHOWN = 5, 150, 84, 24, 16, 3
 
 CANVAS_ROOT = "Canvas"
 GAME = CANVAS_ROOT + "/Game"
@@ -496,7 +496,9 @@ def stat_bars(name, label, y, with_value=False):
                     {"name": "Fill", "components": [fill(), {"type": "Image", "color": ACCENT,
                                                              "fillAmount": 0}]}])]
         if with_value:
-            kids.insert(1, text("Value", local(ROW_W - 160, 0, 160, 30), "", T_BODY, WHITE, 2, True))
+            # The figure is written by the showroom; its unit is a text of its own, so that it is translated.
+            kids.insert(1, text("Value", local(240, 0, ROW_W - 320, 30), "", T_BODY, WHITE, 2, True))
+            kids.insert(2, text("Unit", local(ROW_W - 76, 0, 76, 30), "km/h", T_BODY, WHITE, 0))
         rows.append({"name": bus, "components": [fill()], "children": kids})
     return {"name": name, "components": [local(20, y, ROW_W, 60)], "children": rows}
 
@@ -596,8 +598,11 @@ def garage():
 
 # --- level menu ------------------------------------------------------------------------------------
 
-PANEL_X, PANEL_Y, PANEL_W, PANEL_H = 190, 196, 900, 500
-GRID_X, GRID_Y = 27, 64
+# The level menu ends 100 units above the bottom edge, where the banner strip sits, and its tabs end
+# left of the native advert's slot at the top right.
+PANEL_X, PANEL_Y, PANEL_W, PANEL_H = 190, 186, 900, 420
+GRID_X, GRID_Y = 27, 56
+TAB_W, TAB_GAP = 220, 12
 GRID_W = COLS * BTN_W + (COLS - 1) * GAP_X
 VIEW_H = ROWS_SHOWN * BTN_H + (ROWS_SHOWN - 1) * GAP_Y
 PITCH = BTN_H + GAP_Y
@@ -649,8 +654,7 @@ def grid(panel_path, levels):
 
 
 def tab_marker(tab_index):
-    tw = 232
-    return image("TabMarker", box(12 + tab_index * (tw + 20), 170, tw, 8), ACCENT)
+    return image("TabMarker", box(12 + tab_index * (TAB_W + TAB_GAP), 170, TAB_W, 8), ACCENT)
 
 
 def group_panel(name, subtitle, levels, tab_index, extra, active):
@@ -670,7 +674,7 @@ def hint(name, x, y, w, s, component):
 def level_menu():
     lm = LEVELS
     ctl = "LevelMenuController"
-    below = GRID_Y + VIEW_H + 24
+    below = GRID_Y + VIEW_H + 14
     panels = []
     for i, (name, label, first, last) in enumerate(GROUPS):
         levels = [(str(n), str(n)) for n in range(first, last + 1)]
@@ -684,19 +688,18 @@ def level_menu():
         panels.append(group_panel(name, f"Missions {first} to {last}", levels, i, extra, first == 1))
     maps = [(f"FunMap{n}", str(n)) for n in range(1, FREE_MAPS + 1)]
     offer_path = lm + "/FreeRoam/Panel/FunMapOffer/Offer"
-    offer = {"name": "FunMapOffer", "components": [local(0, below - 6, PANEL_W, 76),
+    offer = {"name": "FunMapOffer", "components": [local(0, below - 6, PANEL_W, 64),
                                                    {"type": "IfHasLevel", "level": f"FunMap{FREE_MAPS}",
                                                     "hasNot": True}],
              "children": [{"name": "Offer", "components": [fill(), {"type": "FunMapSeller", "price": FUNMAP_PRICE,
                                                                     "nomoney": lm + "/NoMoney"}],
                            "children": [
-                               text("Price", local(40, 0, 460, 70), f"All {FREE_MAPS} maps for {FUNMAP_PRICE} gold",
+                               text("Price", local(40, 0, 460, 60), f"All {FREE_MAPS} maps for {FUNMAP_PRICE} gold",
                                     T_BODY, WHITE, 0),
-                               button("BuyFunMaps", local(PANEL_W - 300, 0, 260, 70), ACCENT, "Buy",
+                               button("BuyFunMaps", local(PANEL_W - 300, 0, 260, 60), ACCENT, "Buy",
                                       [call(offer_path, "FunMapSeller", "Buy")])]}]}
     panels.append(group_panel("FreeRoam", "Free-roam maps: drive where you like, every stop pays", maps, 4, [offer],
                               False))
-    tw = 232
     tab_calls = [
         [call(lm, ctl, "ShowMissions"), show(lm + "/Hardcore", False)],
         [call(lm, ctl, "ShowMissions2"), show(lm + "/Hardcore", False), show(lm + "/FreeRoam", False)],
@@ -706,8 +709,8 @@ def level_menu():
         [call(lm, ctl, "ShowFreemode"), show(lm + "/Hardcore", False)],
     ]
     labels = [f"{g[1]} {g[2]}-{g[3]}" for g in GROUPS] + ["Free roam"]
-    tabs = [button("Tab" + ([g[0] for g in GROUPS] + ["FreeRoam"])[i], box(12 + i * (tw + 20), 110, tw, 58), MUTED,
-                   labels[i], tab_calls[i], 26) for i in range(5)]
+    tabs = [button("Tab" + ([g[0] for g in GROUPS] + ["FreeRoam"])[i], box(12 + i * (TAB_W + TAB_GAP), 110, TAB_W, 58),
+                   MUTED, labels[i], tab_calls[i], 24) for i in range(5)]
     nw, nh = 560, 260
     nomoney = full("NoMoney", [image("Blocker", fill(), DIM), image("Panel", box((W - nw) // 2, (H - nh) // 2, nw,
                                                                                  nh), PANEL_SOLID, [

@@ -204,11 +204,11 @@ void Marketing::FillStatBars(const engine::VehicleController& vc, const std::str
         if (auto* image = fill ? fill->getComponent<engine::Image>() : nullptr)
             image->setFillAmount(bar.fill);
     }
-    // The speed row may carry the figure itself.
+    // The speed row may carry the figure itself; its unit beside it is a scene text, translated.
     if (engine::GameObject* row = speedBars.get() ? speedBars.get()->findChild(vehicleName) : nullptr)
         if (engine::GameObject* value = row->findChild("Value"))
             if (auto* text = value->getComponent<engine::Text>())
-                text->setText(std::to_string(int(std::lround(stats.topSpeedKmh))) + " km/h");
+                text->setText(std::to_string(int(std::lround(stats.topSpeedKmh))));
 }
 
 void Marketing::ShowPriceFrame(bool on) {
