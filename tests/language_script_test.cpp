@@ -146,7 +146,7 @@ protected:
     // colour and livery panels and the next buses.
     static std::string everyScreenIn(int k) {
         return "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
-               "click Options\nclick TabLanguages\nclick Lang" +
+               "click Options\nwait 5.5\nclick TabLanguages\nclick Lang" +
                std::to_string(k) +
                "\nprint texts\n"
                "click TabGraphics\nprint texts\nclick TabDriving\nprint texts\nclick TabGeneral\nprint "
@@ -154,7 +154,7 @@ protected:
                "click Back\nprint texts\n"
                "click AboutButton\nprint texts\nclick Back\n"
                "click FreeGoldButton\nprint texts\nclick Back\n"
-               "click Exit\nprint texts\nclick ExitNo\n"
+               "click Exit\nwait 5.5\nprint texts\nclick ExitNo\n"
                "click Play\nwait 1.2\nprint texts\n"
                "click TabTimed\nprint texts\nclick TabHard\nprint texts\nclick TabHardcore\nprint texts\n"
                "click TabFreeRoam\nprint texts\nclick BuyFunMaps\nprint texts\nclick NoMoneyOk\n"
@@ -212,7 +212,7 @@ TEST_F(LanguageScriptTest, TheChosenLanguageIsStoredAndAppliesAtTheNextStart) {
     };
     ScriptRun first = play(
         "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
-        "click Options\nclick TabLanguages\nclick Lang2\nclick Lang6\nexpect pref Lang 6\nclick Back\n"
+        "click Options\nwait 5.5\nclick TabLanguages\nclick Lang2\nclick Lang6\nexpect pref Lang 6\nclick Back\n"
         "expect text \"" +
             word("Play", 6) + "\"\n",
         "save");
@@ -223,7 +223,7 @@ TEST_F(LanguageScriptTest, TheChosenLanguageIsStoredAndAppliesAtTheNextStart) {
                  "\"\nexpect no text Play\nexpect no text \"" + word("Play", 2) +
                  "\"\n"
                  // Back to the authored texts, and that too holds at the start after.
-                 "click Options\nclick TabLanguages\nclick Lang0\nexpect pref Lang 0\nclick Back\n"
+                 "click Options\nwait 5.5\nclick TabLanguages\nclick Lang0\nexpect pref Lang 0\nclick Back\n"
                  "expect text Play\n",
              "save");
     EXPECT_EQ(again.exitCode, 0) << again.failure();
