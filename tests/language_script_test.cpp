@@ -212,7 +212,8 @@ TEST_F(LanguageScriptTest, TheChosenLanguageIsStoredAndAppliesAtTheNextStart) {
     };
     ScriptRun first = play(
         "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
-        "click Options\nwait 5.5\nclick TabLanguages\nclick Lang2\nclick Lang6\nexpect pref Lang 6\nclick Back\n"
+        "click Options\nwait 5.5\nclick TabLanguages\nclick Lang2\nclick Lang6\nexpect pref Lang 6\nclick "
+        "Back\n"
         "expect text \"" +
             word("Play", 6) + "\"\n",
         "save");
