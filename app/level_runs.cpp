@@ -114,7 +114,23 @@ std::string describe(const LevelRunResult& r, const std::string& level) {
     return buf;
 }
 
-int validateLevels(const SessionOptions& options, float frameTime, int jobs) {
+int busFromArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos && arg.size() < 4) {
+        int id = std::stoi(arg);
+        return size_t(id) < game::GameConfigs::Busses.size() ? id : -1;
+    }
+    return game::GameConfigs::GetBusID(arg);
+}
+
+void useBus(int bus) {
+    game::Database& db = game::Database::Instance();  // first-run defaults first, then the choice
+    db.CurrentBus(bus);
+    db.CurrentBusMaterialIndex(0);
+    db.CurrentBusMaterialIsTexture(false);
+    db.Save();
+}
+
+int validateLevels(const SessionOptions& options, float frameTime, int jobs, int bus) {
     // Every mission runs in a child process of its own, on its own scratch save, so that runs cannot
     // influence each other and the machine's cores share the work.
     std::vector<std::string> missions(game::GameConfigs::Levels.begin(),
@@ -162,6 +178,7 @@ int validateLevels(const SessionOptions& options, float frameTime, int jobs) {
                 {
                     auto session = Session::open(o);
                     if (session) {
+                        if (bus >= 0) useBus(bus);
                         // A mission the autopilot cannot finish must still end: fifteen minutes of game time.
                         auto r = runLevel(*session, missions[next], true, 900, frameTime);
                         std::string line =

@@ -27,8 +27,14 @@ LevelRunResult runLevel(Session& session, const std::string& level, bool autopil
                         float frameTime);
 std::string describe(const LevelRunResult& r, const std::string& level);
 
+// The catalogue bus named by an id ("0".."9") or a prefab name ("golf"), or -1.
+int busFromArgument(const std::string& arg);
+// Makes the bus the player's current one, in its first paint, in the open session's save.
+void useBus(int bus);
+
 // Plays every mission with the autopilot on a scratch save; prints a line per mission and a summary.
-// Returns the number of missions won.
-int validateLevels(const SessionOptions& options, float frameTime, int jobs);
+// bus >= 0: every run drives that catalogue bus instead of the save's current one. Returns the number
+// of missions won.
+int validateLevels(const SessionOptions& options, float frameTime, int jobs, int bus = -1);
 
 }  // namespace app

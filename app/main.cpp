@@ -88,8 +88,10 @@ int dumpAnalytics(const app::SessionOptions& options) {
 #if STOPLINE_WITH_WINDOW
 // Opens a level for a run with a picture; the autopilot, when asked, lives in pilot for the run.
 std::function<void(engine::Engine&)> levelOpener(app::Session& session, const std::string& level,
-                                                 bool autopilot, std::unique_ptr<game::Autopilot>& pilot) {
-    return [&session, level, autopilot, &pilot](engine::Engine& e) {
+                                                 bool autopilot, std::unique_ptr<game::Autopilot>& pilot,
+                                                 int bus) {
+    return [&session, level, autopilot, &pilot, bus](engine::Engine& e) {
+        if (bus >= 0) app::useBus(bus);
         if (!app::openLevel(session, level)) return;
         if (autopilot) {
             pilot = std::make_unique<game::Autopilot>(e);
@@ -136,6 +138,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--validate-levels", validate,
                  "Play every mission with the autopilot; exit 1 unless all are won");
     cli.add_option("--jobs", jobs, "Missions validated at once (default: the number of cores)");
+    std::string busArg;
+    cli.add_option("--bus", busArg,
+                   "With --validate-levels or --level: drive this catalogue bus (0..9 or its name); a "
+                   "level run stores it as the current bus in the save");
     std::string screenshot;
     bool renderBench = false;
     int quality = -1;
@@ -173,9 +179,15 @@ int main(int argc, char** argv) {
     if (dumpCmd->parsed()) return dumpPrefs(options);
     if (analyticsDumpCmd->parsed()) return dumpAnalytics(options);
 
+    int bus = -1;
+    if (!busArg.empty() && (bus = app::busFromArgument(busArg)) < 0) {
+        std::fprintf(stderr, "stopline: unknown bus '%s' (0..%zu or a catalogue name)\n", busArg.c_str(),
+                     game::GameConfigs::Busses.size() - 1);
+        return 2;
+    }
     if (validate) {
         if (jobs <= 0) jobs = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-        int won = app::validateLevels(options, kHeadlessFrameTime, jobs);
+        int won = app::validateLevels(options, kHeadlessFrameTime, jobs, bus);
         return won == 70 ? 0 : 1;
     }
     if (!level.empty() && game::GameConfigs::GetLevelID(level) < 0) {
@@ -201,7 +213,7 @@ int main(int argc, char** argv) {
         // With a level the picture shows it being driven by the autopilot; otherwise the game starts
         // from its first scene.
         std::unique_ptr<game::Autopilot> pilot;
-        if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot);
+        if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot, bus);
         if (!previewModel.empty())
             ro.prepare = [previewModel, previewYaw, previewDistance](engine::Engine& e) {
                 app::buildModelPreview(e, previewModel, previewYaw, previewDistance);
@@ -217,6 +229,7 @@ int main(int argc, char** argv) {
         if (!session) return 1;
         app::useHeadlessDevice(*session, scriptOptions);
         session->announceScenes();
+        if (bus >= 0) app::useBus(bus);
         auto r = app::runLevel(*session, level, autopilot, seconds, kHeadlessFrameTime);
         if (!r.error.empty()) {
             std::fprintf(stderr, "stopline: %s\n", r.error.c_str());
@@ -237,7 +250,7 @@ int main(int argc, char** argv) {
         // With --level the window opens on that level (until the level menu exists, the way to play
         // one), driven by the player or, when asked, the autopilot.
         std::unique_ptr<game::Autopilot> pilot;
-        if (!level.empty()) ro.prepare = levelOpener(*session, level, autopilot, pilot);
+        if (!level.empty()) ro.prepare = levelOpener(*session, level, autopilot, pilot, bus);
         return app::runWindowed(*session, ro);
     }
 #endif

@@ -148,11 +148,13 @@ TEST_F(GarageScriptTest, ABusAndItsColourBoughtInTheGarageAreWhatMissionOneIsDri
     engine::ImageData p = engine::readImageFile(preview, &why);
     engine::ImageData l = engine::readImageFile(level, &why);
     ASSERT_FALSE(g.empty() || p.empty() || l.empty()) << why;
-    // The bus's side on the platform: yellow (colour 0) in the showroom, red once colour 2 is shown.
-    EXPECT_TRUE(yellow(pixel(g, 760, 380)));
-    EXPECT_TRUE(red(pixel(p, 760, 380)));
-    // In the level the follow camera looks at the bus's back, in the middle of the picture.
-    EXPECT_TRUE(red(pixel(l, 640, 400)));
+    // The bus's side on the platform, below its windows: yellow (colour 0) in the showroom, red once
+    // colour 2 is shown.
+    EXPECT_TRUE(yellow(pixel(g, 760, 420)));
+    EXPECT_TRUE(red(pixel(p, 760, 420)));
+    // In the level the follow camera looks at the bus's back, in the middle of the picture, below the
+    // rear window.
+    EXPECT_TRUE(red(pixel(l, 640, 470)));
 }
 
 // With too little money each purchase shows the popup and the save stays exactly as it was.

@@ -521,30 +521,55 @@ BUS_COLORS = [[0.95, 0.75, 0.1, 1], [0.85, 0.15, 0.12, 1], [0.15, 0.35, 0.85, 1]
               [0.15, 0.6, 0.3, 1], [0.12, 0.12, 0.14, 1]]
 BUS_TEXTURES = ["livery_stripes", "livery_checker", "livery_waves"]
 
+# The model each catalogue bus is built on, in catalogue order: the cheap buses are the small and the
+# old ones, the dearest the largest.
+BUS_MODELS = ["minibus", "vintage", "schoolbus", "citybus", "lowfloor", "doubledecker", "electric", "coach",
+              "shuttle", "articulated"]
 
-def bus_prefab(index, name):
+
+def bus_models():
+    with open(os.path.join(ASSETS, "models", "models.json")) as f:
+        return json.load(f)
+
+
+def r3(v):
+    return round(v, 3) + 0.0  # + 0.0 turns -0.0 into 0.0
+
+
+def bus_prefab(index, name, info):
+    """A catalogue bus on its model (tools/make_models.py; sizes from assets/models/models.json): the
+    handling grows with the bus's place in the catalogue, the geometry (axles, colliders, sensors) is the
+    model's."""
     f = index / 9.0
-    length = round(9.0 + 3.0 * f, 2)
-    width = 2.5
-    height = 2.9 + 0.2 * f
+    lo, hi = info["boundsMin"], info["boundsMax"]
+    width = info["width"]  # the body's, without the mirrors
+    wheels = info["wheels"]
+    front_axle = wheels["WheelFL"][2]
+    # The rigid body turns about the axle behind the steered one (the first of an articulated bus's).
+    rear_axle = front_axle - info["wheelbase"]
     tuning = {"type": "VehicleController", "mass": round(7000 + 5000 * f),
               "maxEngineForce": round((7000 + 5000 * f) * (2.2 + 1.2 * f)),
               "maxSpeed": round(50 + 40 * f, 1), "reverseMaxSpeed": 14,
               "brakeForce": round((7000 + 5000 * f) * 6.0),
               "maxSteerAngle": round(38 - 6 * f, 1), "highSpeedSteerAngle": round(12 - 3 * f, 1),
-              "wheelBase": round(length * 0.6, 2), "rearAxleOffset": round(-length * 0.25, 2),
+              "wheelBase": r3(front_axle - rear_axle), "rearAxleOffset": r3(rear_axle),
               "lateralGrip": round(9 - 2 * f, 2)}
     colors = [{"name": "%s_paint%d" % (name, k), "color": c} for k, c in enumerate(BUS_COLORS)]
     textures = [{"name": "%s_%s" % (name, t), "color": [1, 1, 1, 1], "texture": t} for t in BUS_TEXTURES]
-    body_color = BUS_COLORS[0]
+    doors = sorted(info["doors"])
+    # The collider spans the bumpers; underneath it clears the road by the wheels' ground clearance.
+    bottom = 0.3
+    body_size = [r3(width), r3(hi[1] - bottom), r3(hi[2] - lo[2])]
+    body_centre = [0, r3((hi[1] + bottom) / 2), r3((hi[2] + lo[2]) / 2)]
 
-    # A sensor measures from its own position, so it sits on the bumper; its volume reaches 2.4 m out
-    # from there (direction +1 ahead, -1 behind).
+    # A sensor measures from its own position, so it sits on the bumper face (the collider's); its
+    # volume reaches 2.4 m out from there (direction +1 ahead, -1 behind).
     def sensor(sname, direction):
         bands = [("BeepFast", "sensor_beep_fast", 0.34), ("BeepMedium", "sensor_beep_medium", 0.67),
                  ("BeepSlow", "sensor_beep_slow", 1.0)]
-        return {"name": sname, "position": [0, 0.6, direction * length / 2],
-                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [width + 0.6, 1.2, 2.4],
+        face = hi[2] if direction > 0 else lo[2]
+        return {"name": sname, "position": [0, 0.6, r3(face)],
+                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [r3(width + 0.6), 1.2, 2.4],
                                 "center": [0, 0, direction * 1.2]},
                                {"type": "SensorScript", "maxdistance": 1.5,
                                 "levels": [{"AS": "%s/Sensors/%s/%s" % (name, sname, b), "rate": r}
@@ -553,38 +578,25 @@ def bus_prefab(index, name):
                 "children": [{"name": b, "components": [{"type": "AudioSource", "clip": clip, "loop": True}]}
                              for b, clip, _ in bands]}
 
-    wheels = []
-    for k, (x, z) in enumerate([(-1.2, length * 0.3), (1.2, length * 0.3), (-1.2, -length * 0.3), (1.2, -length * 0.3)]):
-        wheels.append({"name": "Wheel%d" % k, "position": [x, 0.5, round(z, 2)], "rotation": [0, 0, 90],
-                       "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [1.0, 0.4, 1.0]},
-                                      {"type": "MeshRenderer", "materials": [{"name": "tyre", "color": [0.08, 0.08, 0.08, 1]}]}]})
     root = {
         "name": name,
         "components": [
             {"type": "Rigidbody", "drag": 0.05, "angularDrag": 2.0},
             tuning,
-            {"type": "MaterialLoader", "busBody": name + "/Body", "busDoors": [name + "/Door0", name + "/Door1"],
+            # Builds the model's nodes as children; the painted ones are declared below so that the
+            # MaterialLoader's references resolve, and the model fills them in.
+            {"type": "ModelInstance", "model": info["file"],
+             "placeholderSize": [r3(width), r3(hi[1]), r3(hi[2] - lo[2])]},
+            {"type": "MaterialLoader", "busBody": name + "/Body", "busDoors": [name + "/" + d for d in doors],
              "isTexture": False, "currentMaterialIndex": 0, "colors": colors, "textures": textures},
+            {"type": "BusVisuals", "wheelRadius": r3(wheels["WheelFL"][1])},
             {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.5},
         ],
-        "children": [
-            {"name": "Body", "position": [0, 0.6 + height / 2, 0],
-             "components": [{"type": "MeshFilter", "mesh": "box", "size": [width, height, length]},
-                            {"type": "MeshRenderer", "materials": [{"name": name + "_paint0", "color": body_color}]}]},
-            {"name": "Windows", "position": [0, 0.6 + height * 0.72, 0],
-             "components": [{"type": "MeshFilter", "mesh": "box", "size": [width + 0.04, height * 0.3, length * 0.86]},
-                            {"type": "MeshRenderer", "materials": [{"name": "glass", "color": [0.15, 0.2, 0.28, 1]}]}]},
-            {"name": "Door0", "position": [width / 2 + 0.03, 0.6 + height * 0.42, round(length * 0.36, 2)],
-             "components": [{"type": "MeshFilter", "mesh": "box", "size": [0.06, height * 0.8, 1.2]},
-                            {"type": "MeshRenderer", "materials": [{"name": name + "_paint0", "color": body_color}]}]},
-            {"name": "Door1", "position": [width / 2 + 0.03, 0.6 + height * 0.42, round(-length * 0.1, 2)],
-             "components": [{"type": "MeshFilter", "mesh": "box", "size": [0.06, height * 0.8, 1.2]},
-                            {"type": "MeshRenderer", "materials": [{"name": name + "_paint0", "color": body_color}]}]},
+        "children": [{"name": "Body"}] + [{"name": d} for d in doors] + [
             {"name": "Colliders", "children": [
-                {"name": "BodyCollider", "tag": "Player", "position": [0, 0.6 + height / 2, 0],
-                 "components": [{"type": "BoxCollider", "size": [width, height, length]}]}]},
+                {"name": "BodyCollider", "tag": "Player", "position": body_centre,
+                 "components": [{"type": "BoxCollider", "size": body_size}]}]},
             {"name": "Sensors", "children": [sensor("FrontSensor", 1), sensor("RearSensor", -1)]},
-            {"name": "Wheels", "children": wheels},
         ]}
     return {"objects": [root]}
 
@@ -598,8 +610,9 @@ def write(path, doc):
 def main():
     write(os.path.join(ASSETS, "scenes", "1-ASIL BOLUM.json"), level_scene())
     os.makedirs(os.path.join(ASSETS, "prefabs"), exist_ok=True)
+    models = bus_models()
     for i, b in enumerate(BUSSES):
-        write(os.path.join(ASSETS, "prefabs", b + ".json"), bus_prefab(i, b))
+        write(os.path.join(ASSETS, "prefabs", b + ".json"), bus_prefab(i, b, models[BUS_MODELS[i]]))
 
 
 if __name__ == "__main__":
