@@ -312,10 +312,11 @@ def level_object(name, g, edges, parked, rng, params, free):
                  "components": [{"type": "MeshFilter", "mesh": "box", "size": [3, 0.1, 3]},
                                 {"type": "MeshRenderer", "materials": [{"name": "startspot", "color": [1, 1, 1, 1]}]},
                                 start]}]
-    # The level's own start button: the engine starts when the player presses it.
+    # The level's own start button: the engine starts when the player presses it. It sits above the
+    # strip along the bottom edge where the advert banner shows.
     controls = {"name": "Controls", "components": [{"type": "Canvas", "sortOrder": 5}, full_rect()], "children": [
         {"name": "StartEngine",
-         "components": [rect(0.5, 1, -110, -140, 110, -40), {"type": "Image", "color": [0.1, 0.65, 0.25, 1]},
+         "components": [rect(0.5, 1, -110, -200, 110, -100), {"type": "Image", "color": [0.1, 0.65, 0.25, 1]},
                         {"type": "Button", "onClick": [
                             {"target": "Levels/%s/StartPoint" % name, "component": "StartPointScript",
                              "method": "StartEngine"},

@@ -44,8 +44,9 @@ void DrivingControls::layout(int mode) {
         pads_.push_back({std::string(axes::kSteerLeft), 0.02f, 0.68f, 0.12f, 0.28f});
         pads_.push_back({std::string(axes::kSteerRight), 0.16f, 0.68f, 0.12f, 0.28f});
     }
-    // The pedals sit under the right thumb in every mode; gas is the taller one, at the edge.
-    pads_.push_back({std::string(axes::kPedalBrake), 0.72f, 0.68f, 0.12f, 0.28f});
+    // The pedals sit under the right thumb in every mode; gas is the taller one, at the edge. The brake
+    // starts right of the advert banner's strip (the middle half of the bottom edge).
+    pads_.push_back({std::string(axes::kPedalBrake), 0.755f, 0.68f, 0.095f, 0.28f});
     pads_.push_back({std::string(axes::kPedalGas), 0.86f, 0.60f, 0.12f, 0.36f});
     wheelHeld_ = false;
     wheelAngle_ = 0;
