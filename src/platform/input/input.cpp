@@ -49,6 +49,20 @@ std::vector<PointerButtonEvent> Input::takePointerButtonEvents() {
     return out;
 }
 
+void Input::addScrollWheel(float notches) {
+    if (notches == 0) return;
+    wheel_ += notches;
+    wheelTurns_.push_back({{notches, pointer_}});
+}
+
+std::vector<Input::WheelTurn> Input::takeScrollWheelTurns() {
+    std::vector<WheelTurn> out;
+    out.reserve(wheelTurns_.size());
+    for (const auto& pending : wheelTurns_) out.push_back(pending.turn);
+    wheelTurns_.clear();
+    return out;
+}
+
 const Touch* Input::findTouch(int64_t id) const {
     for (auto& t : touches_)
         if (t.id == id) return &t;
@@ -101,6 +115,9 @@ void Input::endFrame() {
     pointerPressed_ = pointerReleased_ = false;
     std::erase_if(buttonEvents_, [](const PendingButtonEvent& e) { return e.pastFrameEnd; });
     for (auto& e : buttonEvents_) e.pastFrameEnd = true;
+    wheel_ = 0;
+    std::erase_if(wheelTurns_, [](const PendingWheelTurn& w) { return w.pastFrameEnd; });
+    for (auto& w : wheelTurns_) w.pastFrameEnd = true;
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;
 }

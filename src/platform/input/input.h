@@ -59,6 +59,18 @@ public:
     // after the interface has looked in a frame reach it in the next; older ones are dropped.
     std::vector<PointerButtonEvent> takePointerButtonEvents();
 
+    // The mouse wheel this frame, in notches (a precise wheel or touchpad gives fractions); positive
+    // moves a list towards its end, as turning the wheel towards you does. Cleared at the frame end.
+    float scrollWheel() const { return wheel_; }
+    void addScrollWheel(float notches);
+    // The wheel turned since the last call, where the pointer was when it turned; kept over one frame
+    // end as the button events are, so that turns arriving after the interface has looked still count.
+    struct WheelTurn {
+        float notches = 0;
+        Vec2 position{};
+    };
+    std::vector<WheelTurn> takeScrollWheelTurns();
+
     // Every finger on the screen, in the order they went down.
     const std::vector<Touch>& touches() const { return touches_; }
     const Touch* findTouch(int64_t id) const;
@@ -96,6 +108,12 @@ private:
         bool pastFrameEnd = false;
     };
     std::vector<PendingButtonEvent> buttonEvents_;
+    float wheel_ = 0;
+    struct PendingWheelTurn {
+        WheelTurn turn;
+        bool pastFrameEnd = false;
+    };
+    std::vector<PendingWheelTurn> wheelTurns_;
     std::vector<Touch> touches_;
     int gamepads_ = 0;
     std::map<std::string, float, std::less<>> axes_;

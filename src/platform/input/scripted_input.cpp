@@ -22,6 +22,12 @@ void ScriptedInput::pressPointer(Vec2 position) {
 
 void ScriptedInput::releasePointer() { steps_.push_back(Step(Step::Kind::PointerButton)); }
 
+void ScriptedInput::turnWheel(float notches) {
+    Step s(Step::Kind::Wheel);
+    s.value = notches;
+    steps_.push_back(std::move(s));
+}
+
 void ScriptedInput::setKey(Key key, bool down) {
     Step s(Step::Kind::Key);
     s.key = key;
@@ -49,6 +55,9 @@ void ScriptedInput::onFrameStart() {
                 break;
             case Step::Kind::PointerButton:
                 in.setPointerButton(s.down);
+                break;
+            case Step::Kind::Wheel:
+                in.addScrollWheel(s.value);
                 break;
             case Step::Kind::Key:
                 in.setKey(s.key, s.down);

@@ -19,6 +19,8 @@ public:
     // Moves there first, then puts the button down.
     void pressPointer(Vec2 position);
     void releasePointer();
+    // Turns the mouse wheel where the pointer is then (positive: towards the list's end).
+    void turnWheel(float notches);
     void setKey(Key key, bool down);
     void setAxis(std::string_view name, float value);
 
@@ -30,7 +32,7 @@ public:
 
 private:
     struct Step {
-        enum class Kind { PointerMove, PointerButton, Key, Axis };
+        enum class Kind { PointerMove, PointerButton, Wheel, Key, Axis };
         explicit Step(Kind k) : kind(k) {}
         Kind kind;
         Vec2 position{};

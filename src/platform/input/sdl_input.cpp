@@ -288,6 +288,15 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             in.setPointerButton(e.type == SDL_MOUSEBUTTONDOWN);
             mouseTilt(in, float(e.button.x));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            // SDL's y is positive away from the user; a flipped ("natural") wheel reports it negated.
+            float away = e.wheel.preciseY != 0 ? e.wheel.preciseY : float(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) away = -away;
+            in.setPointer({toDrawableX(float(e.wheel.mouseX)), toDrawableY(float(e.wheel.mouseY))});
+            in.addScrollWheel(-away);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -7,6 +7,8 @@
 //   "Horizontal", "Vertical"  keys (arrows/WASD) or, when no key is held, the left stick / the triggers
 //   "Mouse X", "Mouse Y"      pointer movement this frame, kMouseAxisPerPixel per window pixel (Y up)
 //   "Tilt"                    the accelerometer, or without one the mouse's position across the window
+// The mouse wheel becomes Input's scroll wheel, in notches towards the user whichever way the system
+// flips the wheel.
 #include <SDL2/SDL_events.h>
 
 #include <cstdint>

@@ -34,10 +34,10 @@ void ScrollView::layout() {
     rt->offsetMax = baseMax_;
     UiRect full = rt->layout(view);
     float overflow = std::max(0.0f, full.y + full.h - (view.y + view.h));
+    overflow_ = overflow;
     Scrollbar* bar = scrollbar.get();
-    float value = bar ? bar->value() : 0.0f;
-    float offset = value * overflow;
-    if (step > 0) {
+    float offset = value() * overflow;
+    if (step > 0 && !dragging_) {
         // Whole rows only, and the last row reachable even when the overflow is not a whole number of rows.
         float rows = std::ceil(overflow / step - 1e-3f);
         offset = std::min(std::round(offset / step), rows) * step;
@@ -60,6 +60,42 @@ void ScrollView::layout() {
         bool inside = r.y >= view.y - kSlack && r.y + r.h <= view.y + view.h + kSlack;
         if (child->activeSelf() != inside) child->setActive(inside);
     }
+}
+
+float ScrollView::value() const {
+    Scrollbar* bar = scrollbar.get();
+    return bar ? bar->value() : ownValue_;
+}
+
+void ScrollView::scrollTo(float offset) {
+    layout();  // the overflow as the content stands now
+    if (overflow_ <= 0) return;
+    float v = std::clamp(offset / overflow_, 0.0f, 1.0f);
+    if (Scrollbar* bar = scrollbar.get())
+        bar->setValue(v);
+    else
+        ownValue_ = v;
+    layout();
+}
+
+void ScrollView::scrollByNotches(float notches) {
+    layout();
+    if (step <= 0) {
+        scrollTo(scrolled_ + notches * kWheelUnits);
+        return;
+    }
+    // Rows move whole: a precise wheel's fractions add up until they make one.
+    wheelRest_ += notches;
+    float rows = std::trunc(wheelRest_);
+    if (rows == 0) return;
+    wheelRest_ -= rows;
+    scrollTo(scrolled_ + rows * step);
+}
+
+void ScrollView::setDragging(bool dragging) {
+    if (dragging_ == dragging) return;
+    dragging_ = dragging;
+    layout();
 }
 
 }  // namespace engine

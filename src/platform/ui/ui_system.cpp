@@ -1,9 +1,12 @@
 #include "platform/ui/ui_system.h"
 
+#include <cmath>
+
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/hit_test.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
 
@@ -15,6 +18,7 @@ UiSystem::UiSystem(Engine& engine, Vec2 screenSize)
 UiSystem::~UiSystem() {
     if (auto* h = hovered_.get()) h->hovered_ = false;
     if (auto* d = down_.get()) d->down_ = false;
+    if (auto* l = list_.get()) l->setDragging(false);
     engine_.removeSystem(this);
 }
 
@@ -33,10 +37,13 @@ void UiSystem::onFrameStart() {
             release(e.position);
         }
     }
-    // The controls' handlers may have changed the interface.
-    if (!events.empty()) interfaceChanged_ |= cache_.refresh();
     Vec2 p = in.pointerPosition();
     drag(p);
+    for (const Input::WheelTurn& w : in.takeScrollWheelTurns()) wheel(w.position, w.notches);
+    // The controls' handlers may have changed the interface, and a scrolled list its rects (moved
+    // rows, rows shown and hidden): the hover below must see the list as it is now.
+    if (!events.empty() || listMoved_) interfaceChanged_ |= cache_.refresh();
+    listMoved_ = false;
     hover(p);
 }
 
@@ -47,15 +54,89 @@ const std::vector<UiElement>& UiSystem::drawList() {
 
 UiHit UiSystem::raycast(Vec2 p) { return raycastUi(drawList(), p, screenSize_); }
 
+namespace {
+
+bool isInside(const GameObject* inner, const GameObject* outer) {
+    for (const GameObject* g = inner; g; g = g->parent())
+        if (g == outer) return true;
+    return false;
+}
+
+int depthOf(const GameObject* g) {
+    int d = 0;
+    for (; g; g = g->parent()) ++d;
+    return d;
+}
+
+}  // namespace
+
+ScrollView* UiSystem::listAt(Vec2 p, const UiHit& hit) {
+    ScrollView* best = nullptr;
+    int bestDepth = -1;
+    for (ScrollView* v : engine_.findObjectsOfType<ScrollView>()) {
+        if (!v->isActiveAndEnabled()) continue;
+        const GameObject& g = v->gameObject();
+        Canvas* canvas = canvasOf(g);
+        if (!canvas || !canvas->isActiveAndEnabled()) continue;
+        if (!RectTransform::rectOf(g).contains(canvas->screenToCanvas(p, screenSize_))) continue;
+        if (hit.object && !isInside(hit.object, &g) && !isInside(&g, hit.object)) continue;
+        int d = depthOf(&g);
+        if (d > bestDepth) best = v, bestDepth = d;
+    }
+    return best;
+}
+
+void UiSystem::wheel(Vec2 p, float notches) {
+    ScrollView* v = listAt(p, raycast(p));
+    if (!v) return;
+    v->scrollByNotches(notches);
+    listMoved_ = true;
+}
+
+void UiSystem::dragList(Vec2 p) {
+    ScrollView* v = list_.get();
+    if (!v) return;
+    if (!listDragging_) {
+        if (std::hypot(p.x - listPress_.x, p.y - listPress_.y) <= kDragThreshold) return;
+        listDragging_ = true;
+        v->setDragging(true);
+        // The press is the list's now: the button under it is let go and will not click.
+        if (Selectable* s = down_.get()) {
+            down_.reset();
+            s->down_ = false;
+            if (auto* b = dynamic_cast<Button*>(s)) b->onPointerUp.invoke();
+        }
+    }
+    Canvas* canvas = canvasOf(v->gameObject());
+    if (!canvas) return;
+    float moved = canvas->screenToCanvas(p, screenSize_).y - canvas->screenToCanvas(listPress_, screenSize_).y;
+    float before = v->scrolled();
+    // The content follows the finger: moving up shows what lies further down.
+    v->scrollTo(listPressScrolled_ - moved);
+    if (v->scrolled() != before) listMoved_ = true;
+}
+
 void UiSystem::press(Vec2 p) {
-    Selectable* s = raycast(p).selectable;
+    UiHit hit = raycast(p);
+    Selectable* s = hit.selectable;
     down_ = s;
+    if (auto* l = list_.get()) l->setDragging(false);
+    list_.reset();
+    listDragging_ = false;
+    // A slider or scrollbar keeps its own drag.
+    if (!dynamic_cast<Slider*>(s) && !dynamic_cast<Scrollbar*>(s))
+        if (ScrollView* v = listAt(p, hit)) {
+            list_ = v;
+            listPress_ = p;
+            listPressScrolled_ = v->scrolled();
+        }
     if (!s) return;
     s->down_ = true;
     if (auto* b = dynamic_cast<Button*>(s)) b->onPointerDown.invoke();
 }
 
 void UiSystem::drag(Vec2 p) {
+    dragList(p);
     Selectable* s = down_.get();
     if (!s || !s->interactive()) return;
     auto* slider = dynamic_cast<Slider*>(s);
@@ -72,6 +153,12 @@ void UiSystem::drag(Vec2 p) {
 }
 
 void UiSystem::release(Vec2 p) {
+    if (ScrollView* v = list_.get(); v && listDragging_) {
+        v->setDragging(false);  // back to whole rows
+        listMoved_ = true;
+    }
+    list_.reset();
+    listDragging_ = false;
     Selectable* s = down_.get();
     down_.reset();
     if (!s) return;

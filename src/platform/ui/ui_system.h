@@ -8,6 +8,11 @@
 // where they happened, so several within one frame all count; a test may set the pointer between
 // frames without a script.
 //
+// Lists: the wheel scrolls the ScrollView under the pointer. A press inside a ScrollView (not on its
+// scrollbar) that moves more than kDragThreshold pixels before release becomes a drag of the list: the
+// content follows the pointer and the button under the press is let go without a click. A press that
+// stays put clicks as anywhere else.
+//
 // The draw list is kept between frames (see DrawListCache) and hover is looked up again only when the
 // pointer moved, the screen changed size or the interface changed.
 #include <vector>
@@ -20,6 +25,7 @@
 namespace engine {
 
 class Selectable;
+class ScrollView;
 
 class UiSystem : public EngineSystem {
 public:
@@ -45,6 +51,11 @@ public:
 
     Selectable* hoveredControl() const { return hovered_.get(); }
     Selectable* pressedControl() const { return down_.get(); }
+    // The list a press is dragging now, or null.
+    ScrollView* draggedList() const { return listDragging_ ? list_.get() : nullptr; }
+
+    // Screen pixels a press must move before it drags a list instead of clicking.
+    static constexpr float kDragThreshold = 12.0f;
 
 private:
     void press(Vec2 p);
@@ -52,11 +63,22 @@ private:
     void release(Vec2 p);
     void hover(Vec2 p);
     UiHit raycast(Vec2 p);
+    // The innermost active ScrollView that contains p and that the hit there belongs to (the hit is
+    // inside it or behind it), so that a panel over a list keeps the pointer to itself.
+    ScrollView* listAt(Vec2 p, const UiHit& hit);
+    void wheel(Vec2 p, float notches);
+    void dragList(Vec2 p);
 
     Engine& engine_;
     Vec2 screenSize_;
     Ref<Selectable> down_;
     Ref<Selectable> hovered_;
+    // The list under the last press and where that press was, in screen pixels.
+    Ref<ScrollView> list_;
+    Vec2 listPress_{};
+    float listPressScrolled_ = 0;
+    bool listDragging_ = false;
+    bool listMoved_ = false;  // a list scrolled in this frame start: its rects changed
     DrawListCache cache_;
     // Set by any refresh that saw a change, cleared when hover is looked up.
     bool interfaceChanged_ = true;
