@@ -232,4 +232,37 @@ TEST_F(MenuScriptTest, TheExitDialogAsksFirst) {
     EXPECT_EQ(r.failure(), "FAIL wait 1 (line 18): the game has quit");
 }
 
+// The starter grid shows three rows; mission 20, opened in the save, lies in the fourth. It cannot be
+// clicked until the grid is scrolled, by the wheel or by a finger, and then it opens.
+TEST_F(MenuScriptTest, TheStarterGridScrollsByWheelAndDragToAMissionOutOfView) {
+    const std::string toLevelMenu =
+        "until scene 0-MENU\n"
+        "set pref Levels_count int 2\n"
+        "set pref Levels_0 string FunMap1\n"
+        "set pref Levels_1 string 20\n"
+        "click Accept\nclick FirstScreenClose\nwait 0.5\nclick Day1\n"
+        "click Play\n"
+        "wait 1.2\n";
+    const std::string open20 = "click Level20\nuntil scene \"1-ASIL BOLUM\"\nexpect pref LoadingLevel 20\n";
+    struct Case {
+        const char* gesture;
+        const char* failure;  // "" when mission 20 opens
+    };
+    for (const Case& c : {
+             Case{"",
+                  "FAIL click Level20 (line 11): Canvas/Game/Menu/LevelMenu/Starter/Panel/Grid/Content/"
+                  "Level20 is not shown (it or a parent is inactive)"},
+             Case{"scroll Level1 -1\n",
+                  "FAIL click Level20 (line 12): Canvas/Game/Menu/LevelMenu/Starter/"
+                  "Panel/Grid/Content/Level20 is not shown (it or a parent is inactive)"},
+             Case{"scroll Level1 1\n", ""},
+             Case{"drag Level1 0 -130\n", ""},
+         }) {
+        std::filesystem::remove_all(path("data"));
+        MenuRun r = headless(toLevelMenu + c.gesture + open20);
+        EXPECT_EQ(r.failure(), c.failure) << c.gesture;
+        EXPECT_EQ(r.exitCode, *c.failure ? 1 : 0) << c.gesture;
+    }
+}
+
 }  // namespace

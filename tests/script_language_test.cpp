@@ -23,9 +23,11 @@ TEST(ScriptLanguage, CommandsParseWithTheirArguments) {
         "axis \"Mouse X\" -0.25\n"
         "set pref Name string \"a # b\"\n"
         "clock -3\n"
-        "expect no text Garage\n");
+        "expect no text Garage\n"
+        "scroll \"Panel/Grid\" -2.5\n"
+        "drag Level1 0 -130\n");
     ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.commands.size(), 9u);
+    ASSERT_EQ(r.commands.size(), 11u);
     const auto& c = r.commands;
     EXPECT_EQ(c[0].op, Op::Wait);
     EXPECT_EQ(c[0].seconds, 2.5);
@@ -47,6 +49,13 @@ TEST(ScriptLanguage, CommandsParseWithTheirArguments) {
     EXPECT_EQ(c[7].days, -3);
     EXPECT_EQ(c[8].op, Op::ExpectNoText);
     EXPECT_EQ(c[8].arg, "Garage");
+    EXPECT_EQ(c[9].op, Op::Scroll);
+    EXPECT_EQ(c[9].arg, "Panel/Grid");
+    EXPECT_EQ(c[9].number, -2.5f);
+    EXPECT_EQ(c[10].op, Op::Drag);
+    EXPECT_EQ(c[10].arg, "Level1");
+    EXPECT_EQ(c[10].dx, 0.0f);
+    EXPECT_EQ(c[10].dy, -130.0f);
 }
 
 TEST(ScriptLanguage, EveryModeWordOfTheAdvertCommandsParses) {
@@ -99,6 +108,12 @@ TEST(ScriptLanguage, BadLinesNameTheirLineAndWhy) {
         {"screenshot shot.png\n", 1, "--offscreen"},
         {"\"wait\" 1\n", 1, "never quoted"},
         {"wait 1e9\n", 1, "more seconds than a run"},
+        {"scroll Level1\n", 1, "missing arguments (scroll TARGET NOTCHES)"},
+        {"scroll Level1 down\n", 1, "'down' is not a number of notches"},
+        {"scroll Level1 0\n", 1, "not 0"},
+        {"drag Level1 10\n", 1, "missing arguments (drag TARGET DX DY)"},
+        {"drag Level1 10 up\n", 1, "'up' is not a number of pixels"},
+        {"drag Level1 1e7 0\n", 1, "more pixels than any screen"},
     };
     for (const auto& c : cases) {
         auto r = parseScript(c.script);

@@ -119,7 +119,7 @@ TEST(UiScroll, EachWheelNotchMovesOneRowClampedAtBothEndsAndTheBarFollows) {
 
 TEST(UiScroll, TheWheelScrollsOnlyTheListUnderAnUncoveredPointer) {
     ListFixture f;
-    f.wheelAt({50, 50}, 1);  // beside the window
+    f.wheelAt({50, 50}, 1);    // beside the window
     f.wheelAt({300, 450}, 1);  // below it, where hidden rows would lie
     EXPECT_FLOAT_EQ(f.view->scrolled(), 0.0f);
     // A panel over the list keeps the wheel to itself.
@@ -184,7 +184,7 @@ TEST(UiScroll, ADragMovesTheListWithThePointerAndClicksNothing) {
     f.frame();
     EXPECT_EQ(f.ui.draggedList(), f.view);
     EXPECT_EQ(f.ui.pressedControl(), nullptr);
-    EXPECT_EQ(f.ups[1], 1);  // the button was let go when the drag began
+    EXPECT_EQ(f.ups[1], 1);                       // the button was let go when the drag began
     EXPECT_FLOAT_EQ(f.view->scrolled(), 150.0f);  // follows the finger, between rows
     EXPECT_FLOAT_EQ(f.bar->value(), 150.0f / 700.0f);
     f.in().setPointer({300, 60});  // out of the window: the drag goes on

@@ -124,6 +124,8 @@ public:
             c.op = verb == "click" ? Op::Click : Op::ClickIfThere;
             return exactly(2, "click TARGET", [&] { c.arg = t_[1].text; });
         }
+        if (verb == "scroll") return parseScroll(c);
+        if (verb == "drag") return parseDrag(c);
         if (verb == "key") return parseKey(c);
         if (verb == "axis") return parseAxis(c);
         if (verb == "autopilot") {
@@ -222,6 +224,34 @@ private:
         c.key = *k;
         c.arg = t_[1].text;
         return optionalSeconds(2, c, false);
+    }
+
+    std::string parseScroll(Command& c) {
+        c.op = Op::Scroll;
+        const char* usage = "scroll TARGET NOTCHES";
+        std::string why = exactly(3, usage, [] {});
+        if (!why.empty()) return why;
+        auto n = number(t_[2]);
+        if (!n) return "'" + t_[2].text + "' is not a number of notches";
+        if (*n == 0 || std::fabs(*n) > 1000) return "the notches must be a number from -1000 to 1000, not 0";
+        c.arg = t_[1].text;
+        c.number = float(*n);
+        return "";
+    }
+
+    std::string parseDrag(Command& c) {
+        c.op = Op::Drag;
+        std::string why = exactly(4, "drag TARGET DX DY", [] {});
+        if (!why.empty()) return why;
+        auto x = number(t_[2]);
+        auto y = number(t_[3]);
+        if (!x) return "'" + t_[2].text + "' is not a number of pixels";
+        if (!y) return "'" + t_[3].text + "' is not a number of pixels";
+        if (std::fabs(*x) > 1e5 || std::fabs(*y) > 1e5) return "a drag of more pixels than any screen has";
+        c.arg = t_[1].text;
+        c.dx = float(*x);
+        c.dy = float(*y);
+        return "";
     }
 
     std::string parseAxis(Command& c) {

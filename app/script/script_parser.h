@@ -17,6 +17,8 @@ enum class Op {
     UntilText,     // until text TEXT [S]
     Click,         // click TARGET
     ClickIfThere,  // click? TARGET
+    Scroll,        // scroll TARGET NOTCHES
+    Drag,          // drag TARGET DX DY
     Key,           // key NAME [S]
     Axis,          // axis NAME VALUE
     Autopilot,     // autopilot on|off
@@ -39,13 +41,14 @@ enum class PrefType { Int, Float, String };
 struct Command {
     Op op = Op::Wait;
     int line = 0;
-    std::string source;  // the line as written, without its comment: what "ok"/"FAIL" lines repeat
-    std::string arg;     // the scene, text, target, key or axis name, pref key, mode or file
-    std::string value;   // the pref value as written (set pref, expect pref)
-    double seconds = 0;  // wait; until/key: the limit or hold time (negative: the default)
-    float number = 0;    // axis value
-    int days = 0;        // clock
-    bool on = false;     // autopilot
+    std::string source;    // the line as written, without its comment: what "ok"/"FAIL" lines repeat
+    std::string arg;       // the scene, text, target, key or axis name, pref key, mode or file
+    std::string value;     // the pref value as written (set pref, expect pref)
+    double seconds = 0;    // wait; until/key: the limit or hold time (negative: the default)
+    float number = 0;      // axis value; scroll: the notches
+    float dx = 0, dy = 0;  // drag: screen pixels
+    int days = 0;          // clock
+    bool on = false;       // autopilot
     PrefType type = PrefType::Int;
     engine::Key key = engine::Key::Up;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/ref.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_system.h"
 #include "script/ui_queries.h"
 
@@ -109,6 +110,9 @@ std::string ScriptRunner::execute(const Command& c, std::vector<std::string>& pr
         case Op::Click:
         case Op::ClickIfThere:
             return click(c, c.op == Op::Click);
+        case Op::Scroll:
+        case Op::Drag:
+            return pointerGesture(c);
         case Op::Key: {
             long frames = c.seconds < 0 ? 1 : std::max(1L, framesFor(c.seconds));
             services_.holdKey(c.key, true);
@@ -243,6 +247,38 @@ std::string ScriptRunner::click(const Command& c, bool mustBeThere) {
     if (auto* b = target.get()) b->onClick.removeListener(listener);
     if (!why.empty()) return why;
     if (!clicked) return "the press at " + button.gameObject().name + "'s centre did not click it";
+    return "";
+}
+
+std::string ScriptRunner::pointerGesture(const Command& c) {
+    engine::Engine& e = session_.engine();
+    std::string why;
+    engine::GameObject* target = findShownObject(e, c.arg, &why);
+    if (!target) return why;
+    engine::Vec2 at = screenCentre(*target, screenSize());
+    std::vector<std::pair<engine::Ref<engine::ScrollView>, float>> lists;
+    for (auto* v : e.findObjectsOfType<engine::ScrollView>()) lists.push_back({v, v->scrolled()});
+    long frames = 1;
+    if (c.op == Op::Scroll) {
+        services_.queuePointer({at, -1, c.number});
+    } else {
+        // Down at the centre, then on in even steps, as a finger moves, and up where it ends.
+        constexpr int kSteps = 6;
+        engine::Vec2 to{at.x + c.dx, at.y + c.dy};
+        services_.queuePointer({at, 1, 0});
+        for (int i = 1; i <= kSteps; ++i) {
+            float f = float(i) / float(kSteps);
+            services_.queuePointer({{at.x + c.dx * f, at.y + c.dy * f}, -1, 0});
+        }
+        services_.queuePointer({to, 0, 0});
+        frames = kSteps + 2;
+    }
+    why = runFrames(frames);
+    if (!why.empty()) return why;
+    bool moved = false;
+    for (auto& [view, before] : lists)
+        if (auto* v = view.get(); v && v->scrolled() != before) moved = true;
+    if (!moved) note_ = " (no list moved)";
     return "";
 }
 

@@ -35,6 +35,8 @@ private:
     std::string runFrames(long frames);
     std::string until(const Command& c);
     std::string click(const Command& c, bool mustBeThere);
+    // scroll and drag: the pointer's steps at the target's centre, one a frame.
+    std::string pointerGesture(const Command& c);
     std::string expectPref(const Command& c);
     long framesFor(double seconds) const;
     engine::Vec2 screenSize() const;

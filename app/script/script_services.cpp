@@ -82,6 +82,12 @@ void ScriptServices::beginFrame(engine::Input& in) {
         in.setPointer(click_);
         in.setPointerButton(true);
         in.setPointerButton(false);
+    } else if (!pointerSteps_.empty()) {
+        PointerStep step = pointerSteps_.front();
+        pointerSteps_.pop_front();
+        in.setPointer(step.at);
+        if (step.button >= 0) in.setPointerButton(step.button == 1);
+        if (step.wheel != 0) in.addScrollWheel(step.wheel);
     }
 }
 

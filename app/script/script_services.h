@@ -2,6 +2,7 @@
 // Where a script run touches the engine's services: the input backend that plays the script's clicks,
 // keys and axes (and the autopilot) at the start of each frame, a local clock the script moves by whole
 // days, the fixed device description of unattended runs, and the advert stand-ins' behaviour.
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,14 @@ public:
 
     // A press and a release at a screen point, both before the next frame.
     void queueClick(engine::Vec2 screenPoint);
+    // The pointer's steps, one a frame from the next on: where it goes, its button (held or not; absent:
+    // as it was) and the wheel turned there. Clicks come first when both are queued.
+    struct PointerStep {
+        engine::Vec2 at{};
+        int button = -1;  // 1: down, 0: up, -1: unchanged
+        float wheel = 0;
+    };
+    void queuePointer(const PointerStep& step) { pointerSteps_.push_back(step); }
     void holdKey(engine::Key key, bool down) { keys_[key] = down; }
     void setAxis(const std::string& name, float value) { axes_[name] = value; }
     // The level autopilot; it keeps driving across scene loads until turned off.
@@ -79,6 +88,7 @@ private:
     std::map<std::string, float> axes_;
     bool clickQueued_ = false;
     engine::Vec2 click_{};
+    std::deque<PointerStep> pointerSteps_;
     engine::AdStandInState ads_;
 };
 

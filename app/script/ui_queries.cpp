@@ -72,6 +72,19 @@ ButtonSearch findButton(engine::Engine& engine, const std::string& target) {
     return {nullptr, "no button is named " + target + ", has that path or holds that text"};
 }
 
+engine::GameObject* findShownObject(engine::Engine& engine, const std::string& target, std::string* why) {
+    ButtonSearch found = findButton(engine, target);
+    if (found.button) return &found.button->gameObject();
+    for (auto* rt : engine.findObjectsOfType<engine::RectTransform>()) {
+        engine::GameObject& g = rt->gameObject();
+        if (g.name != target && g.path() != target) continue;
+        engine::Canvas* canvas = engine::canvasOf(g);
+        if (g.activeInHierarchy() && canvas && canvas->isActiveAndEnabled()) return &g;
+    }
+    if (why) *why = found.why + "; nor is an object of that name or path shown";
+    return nullptr;
+}
+
 engine::Vec2 screenCentre(engine::GameObject& obj, engine::Vec2 screenSize) {
     engine::Canvas* canvas = engine::canvasOf(obj);
     engine::UiRect r = engine::RectTransform::rectOf(obj);

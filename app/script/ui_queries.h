@@ -31,6 +31,10 @@ struct ButtonSearch {
 // the visible, interactable one counts.
 ButtonSearch findButton(engine::Engine& engine, const std::string& target);
 
+// What a scroll or drag aims at: a button as findButton finds it, else an object shown on a canvas
+// whose name or path is target. Null with the reason when there is none.
+engine::GameObject* findShownObject(engine::Engine& engine, const std::string& target, std::string* why);
+
 // The centre of an object's rect on screen.
 engine::Vec2 screenCentre(engine::GameObject& obj, engine::Vec2 screenSize);
 // What takes the pointer at a screen point, for messages: "Canvas/Popup/OK (a button)",

@@ -109,7 +109,8 @@ void UiSystem::dragList(Vec2 p) {
     }
     Canvas* canvas = canvasOf(v->gameObject());
     if (!canvas) return;
-    float moved = canvas->screenToCanvas(p, screenSize_).y - canvas->screenToCanvas(listPress_, screenSize_).y;
+    float moved =
+        canvas->screenToCanvas(p, screenSize_).y - canvas->screenToCanvas(listPress_, screenSize_).y;
     float before = v->scrolled();
     // The content follows the finger: moving up shows what lies further down.
     v->scrollTo(listPressScrolled_ - moved);
