@@ -645,6 +645,37 @@ TEST_F(InputBackend, MouseButtonsPressThePointer) {
     EXPECT_FLOAT_EQ(in().getAxis("Mouse X"), 0.0f);
 }
 
+TEST_F(InputBackend, TheWheelTurnsTowardsTheUserScrollDownWhicheverWayItIsFlipped) {
+    auto wheel = [](int y, float preciseY, bool flipped, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.which = which;
+        e.wheel.y = y;
+        e.wheel.preciseY = preciseY;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        return e;
+    };
+    struct Case {
+        SDL_Event event;
+        float notches;
+    };
+    for (const Case& c :
+         {Case{wheel(-1, -1.0f, false), 1.0f}, Case{wheel(2, 2.0f, false), -2.0f},
+          Case{wheel(1, 1.0f, true), 1.0f}, Case{wheel(0, -0.25f, false), 0.25f},
+          Case{wheel(-3, 0.0f, false), 3.0f}, Case{wheel(-1, -1.0f, false, SDL_TOUCH_MOUSEID), 0.0f}}) {
+        send(mouseMotion(300, 200, 0, 0));
+        send(c.event);
+        EXPECT_FLOAT_EQ(in().scrollWheel(), c.notches) << c.event.wheel.y << " " << c.event.wheel.preciseY;
+        auto turns = in().takeScrollWheelTurns();
+        ASSERT_EQ(turns.size(), c.notches != 0 ? 1u : 0u);
+        if (!turns.empty()) {
+            EXPECT_EQ(turns[0].position, Vec2(300, 200));
+        }
+        e->frame(kSixtieth);
+        EXPECT_FLOAT_EQ(in().scrollWheel(), 0.0f) << "cleared at the frame end";
+    }
+}
+
 TEST_F(InputBackend, HighDensityScreensScaleThePointer) {
     backend.setScreenSize(2560, 1440, 1280, 720);
     send(mouseMotion(640, 180, 10, 0));

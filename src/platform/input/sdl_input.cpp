@@ -293,7 +293,7 @@ void SdlInputBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             // SDL's y is positive away from the user; a flipped ("natural") wheel reports it negated.
             float away = e.wheel.preciseY != 0 ? e.wheel.preciseY : float(e.wheel.y);
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) away = -away;
-            in.setPointer({toDrawableX(float(e.wheel.mouseX)), toDrawableY(float(e.wheel.mouseY))});
+            // The wheel turns where the pointer is; the motion events have put it there.
             in.addScrollWheel(-away);
             break;
         }
