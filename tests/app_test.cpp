@@ -1,58 +1,31 @@
 // The executable end to end: start-up scenes, the save after a first run, level runs and the
 // validator, each run as a child process on a fresh data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "game_binary.h"
+
 namespace {
 
-struct GameRun {
-    int exitCode = -1;
-    std::string out;
-};
+using GameRun = testing_support::RawRun;
 
-// Runs the game binary with the arguments (each quoted for the shell) and captures standard output.
-GameRun runGame(const std::vector<std::string>& args) {
-    std::string cmd = std::string("'") + STOPLINE_BINARY + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>/dev/null";
-    GameRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+// Runs the game binary with the arguments and captures standard output.
+GameRun runGame(const std::vector<std::string>& args) { return testing_support::runBinary(args); }
 
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+std::vector<std::string> lines(const std::string& s) { return testing_support::splitLines(s); }
 
+// The data directory is left to the game to make.
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() /
-            ("stopline-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string data() const { return dir.string(); }
-    std::filesystem::path dir;
+    testing_support::ScratchDir scratch{"app", false};
+    const std::filesystem::path dir = scratch.path();
 };
 
 TEST_F(AppTest, FirstRunShowsTheSplashThenTheMenuAndWritesTheDefaultsOnce) {

@@ -2,37 +2,18 @@
 // and driven in mission 1, and purchases refused for too little money. Each test has a fresh data
 // directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "game_binary.h"
 #include "platform/render/png_writer.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using Lines = testing_support::Lines;
 
-struct GarageRun {
-    int exitCode = -1;
-    Lines out;
-    std::string failure() const {
-        for (const auto& l : out)
-            if (l.rfind("FAIL", 0) == 0) return l;
-        return "";
-    }
-    // The value of the last `print pref(s)` line for the key, "" when none.
-    std::string pref(const std::string& key) const {
-        std::string v;
-        for (const auto& l : out)
-            if (l.rfind(key + "\t", 0) == 0) v = l.substr(l.rfind('\t') + 1);
-        return v;
-    }
+struct GarageRun : testing_support::GameRun {
     // What the n-th `print prefs` (from 0) printed: its lines come just before its "ok" line.
     Lines dump(int n) const {
         Lines d;
@@ -51,37 +32,17 @@ struct GarageRun {
 
 class GarageScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("stopline-garage-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
+    // `mode` is --headless or --offscreen; standard error is dropped.
     GarageRun play(const std::string& mode, const std::string& script) {
-        std::ofstream(path("script.txt")) << script;
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' " + mode + " --data-dir '" + path("data") +
-                          "' --script '" + path("script.txt") + "' 2>/dev/null";
         GarageRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) r.out.push_back(l);
+        static_cast<testing_support::GameRun&>(r) =
+            testing_support::runScript(dir_, script, {mode, "--data-dir", path("data")});
         return r;
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"garage"};
 };
 
 // The menu up, the consent given, the welcome screen and the first daily reward out of the way.

@@ -2,17 +2,14 @@
 // main menu, the options, the level menu and the garage away from English, and the choice comes
 // back at the next start. What counts as "left in English" comes from the shipped language table.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "game_binary.h"
 
 namespace {
 
@@ -71,14 +68,8 @@ std::set<std::string> translated(const std::vector<Row>& table, size_t k) {
     return out;
 }
 
-struct ScriptRun {
-    int exitCode = -1;
-    std::vector<std::string> out;
-    std::string failure() const {
-        for (const auto& l : out)
-            if (l.rfind("FAIL", 0) == 0) return l;
-        return out.empty() ? "no output" : "";
-    }
+struct ScriptRun : testing_support::GameRun {
+    std::string failure() const { return out.empty() ? "no output" : GameRun::failure(); }
     // Each printed text with the screen it was printed on: screen n is the n-th `print texts`, named
     // by the last click before it.
     struct Shown {
@@ -109,34 +100,15 @@ struct ScriptRun {
 class LanguageScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("stopline-lang-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         table = readTable();
         ASSERT_GT(table.size(), 50u);
         ASSERT_EQ(table[0].size(), 7u);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     ScriptRun play(const std::string& script, const std::string& save) {
-        const std::string file = (dir_ / "script.txt").string();
-        std::ofstream(file) << script;
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --assets '" + sourceAssets() +
-                          "' --script '" + file + "' --data-dir '" + (dir_ / save).string() + "' 2>/dev/null";
         ScriptRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) r.out.push_back(l);
+        static_cast<testing_support::GameRun&>(r) = testing_support::runScript(
+            dir_, script, {"--headless", "--assets", sourceAssets(), "--data-dir", dir_.file(save)});
         return r;
     }
 
@@ -165,7 +137,7 @@ protected:
                "click? Buy\nprint texts\n";
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"lang"};
     std::vector<Row> table;
 };
 

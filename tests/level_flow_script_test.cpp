@@ -1,89 +1,31 @@
 // A level as a player plays it, through the game binary and the shipped level scene: win, double the
 // reward, go on, pause, go back to the menu; lose, resume, skip. Each test has a fresh data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/data/GameConfigs.h"
+#include "game_binary.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct FlowRun {
-    int exitCode = -1;
-    Lines out;
-    // The value the last `print pref KEY` gave, "" when none did.
-    std::string pref(const std::string& key) const {
-        std::string v;
-        for (const auto& l : out)
-            if (l.rfind(key + "\t", 0) == 0) v = l.substr(l.rfind('\t') + 1);
-        return v;
-    }
-    std::string failure() const {
-        for (const auto& l : out)
-            if (l.rfind("FAIL", 0) == 0) return l;
-        return "";
-    }
-};
+using Lines = testing_support::Lines;
+using FlowRun = testing_support::GameRun;
 
 class LevelFlowScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("stopline-flow-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
 
     FlowRun level(const std::string& id, const std::string& script) {
-        std::ofstream(path("script.txt")) << script;
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --data-dir '" + path("data") +
-                          "' --level '" + id + "' --script '" + path("script.txt") + "' 2>/dev/null";
-        FlowRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) r.out.push_back(l);
-        return r;
+        return testing_support::runScript(dir_, script,
+                                          {"--headless", "--data-dir", path("data"), "--level", id});
     }
 
     // The recorded usage events of the data directory, one "TIME<TAB>NAME" line each.
-    Lines analytics() {
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' analytics dump --data-dir '" +
-                          path("data") + "' 2>/dev/null";
-        Lines lines;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return lines;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        ::pclose(p);
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find('\t') + 1));
-        return lines;
-    }
+    Lines analytics() { return testing_support::analyticsEvents(path("data")); }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"flow"};
 };
 
 bool holds(const Lines& lines, const std::string& line) {

@@ -3,98 +3,42 @@
 // dialog and the main panel. Scripts run the game binary on a fresh data directory; the handlers that
 // no button of the shipped menu calls are driven in one process.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/ads/AdCalls.h"
 #include "game/menus/MainPanel.h"
 #include "game/menus/OptionsMenuController.h"
+#include "game_binary.h"
 #include "game_fixture.h"
 #include "platform/ads/house_advert_screen.h"
 #include "platform/ads/stand_in_display_ads.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using Lines = testing_support::Lines;
 
 class MenuAdsScriptTest : public ::testing::Test {
 protected:
-    struct Run {
-        int exitCode = -1;
-        Lines out;
-        std::string pref(const std::string& key) const {
-            for (const auto& l : out)
-                if (l.rfind(key + "\t", 0) == 0) return l.substr(l.rfind('\t') + 1);
-            return "";
-        }
-        bool printed(const std::string& line) const {
-            return std::find(out.begin(), out.end(), line) != out.end();
-        }
-        std::string failure() const {
-            for (const auto& l : out)
-                if (l.rfind("FAIL", 0) == 0) return l;
-            return "";
-        }
-    };
+    using Run = testing_support::GameRun;
 
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("stopline-menu-ads-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string data() const { return dir_.file("data"); }
 
-    std::string data() const { return (dir_ / "data").string(); }
-
-    Lines stopline(const std::string& args, int* status = nullptr) {
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' " + args + " 2>/dev/null";
-        Lines out;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return out;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int st = ::pclose(p);
-        if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
-    }
     Run script(const std::string& text) {
-        std::string file = (dir_ / "script.txt").string();
-        std::ofstream(file) << text;
-        Run r;
-        r.out = stopline("--headless --data-dir '" + data() + "' --script '" + file + "'", &r.exitCode);
-        return r;
+        return testing_support::runScript(dir_, text, {"--headless", "--data-dir", data()});
     }
     // The names of the recorded events, as `analytics dump` prints them.
-    Lines eventNames() {
-        Lines names;
-        for (const std::string& l : stopline("analytics dump --data-dir '" + data() + "'")) {
-            auto tab = l.find('\t');
-            names.push_back(tab == std::string::npos ? l : l.substr(tab + 1));
-        }
-        return names;
-    }
+    Lines eventNames() { return testing_support::analyticsEvents(data()); }
     static int countPrefix(const Lines& v, const std::string& prefix) {
         return int(
             std::count_if(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"menu-ads"};
 };
 
 // A first start up to the main menu: the consent, the first-run screen, day 1's reward (2000 + 250).

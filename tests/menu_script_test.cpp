@@ -2,72 +2,26 @@
 // reward, level menu, options, the free-map offer. Each test has a fresh data directory; a second run
 // on it is a restart of the game.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "game_binary.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct MenuRun {
-    int exitCode = -1;
-    Lines out;
-    std::string log;  // standard error
-    // The value a `print pref` line gave, "" when absent.
-    std::string pref(const std::string& key) const {
-        for (const auto& l : out)
-            if (l.rfind(key + "\t", 0) == 0) return l.substr(l.rfind('\t') + 1);
-        return "";
-    }
-    std::string failure() const {
-        for (const auto& l : out)
-            if (l.rfind("FAIL", 0) == 0) return l;
-        return "";
-    }
-};
+using MenuRun = testing_support::GameRun;
 
 class MenuScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("stopline-menu-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
+    // Standard error comes back in the run's log.
     MenuRun headless(const std::string& script) {
-        std::ofstream(path("script.txt")) << script;
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --data-dir '" + path("data") +
-                          "' --script '" + path("script.txt") + "' 2>'" + path("err.txt") + "'";
-        MenuRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) r.out.push_back(l);
-        std::ifstream err(path("err.txt"));
-        r.log.assign(std::istreambuf_iterator<char>(err), {});
-        return r;
+        return testing_support::runScript(dir_, script, {"--headless", "--data-dir", path("data")},
+                                          path("err.txt"));
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"menu"};
 };
 
 // A whole first round: consent, first-run screen, day-1 reward, a locked mission that stays in the

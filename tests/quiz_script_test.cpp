@@ -1,55 +1,21 @@
 // The theory quiz played through the game binary from the menu, as a player would, each run on a
 // fresh data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "game_binary.h"
 
 namespace {
 
-struct ScriptRun {
-    int exitCode = -1;
-    std::vector<std::string> out;  // standard output, line by line
-};
+using ScriptRun = testing_support::GameRun;
 
 class QuizScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("stopline-quiz-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // Runs the script headless on a fresh save; standard error is dropped.
     ScriptRun play(const std::string& script) {
-        const std::string file = (dir_ / "script.txt").string();
-        std::ofstream(file) << script;
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' --headless --script '" + file +
-                          "' --data-dir '" + (dir_ / "data").string() + "' 2>/dev/null";
-        ScriptRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) r.out.push_back(l);
-        return r;
+        return testing_support::runScript(dir_, script, {"--headless", "--data-dir", dir_.file("data")});
     }
     static std::string lastLines(const ScriptRun& r) {
         std::string s;
@@ -57,7 +23,7 @@ protected:
         return s;
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"quiz"};
 };
 
 const char* kToTheQuiz =

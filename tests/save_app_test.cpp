@@ -5,9 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,29 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "game_binary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GameRun {
-    int exitCode = -1;
-    std::string out;  // standard output and standard error together
-};
+// Standard output and standard error together.
+using GameRun = testing_support::RawRun;
 
-GameRun runGame(const std::vector<std::string>& args) {
-    std::string cmd = std::string("'") + STOPLINE_BINARY + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    GameRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+GameRun runGame(const std::vector<std::string>& args) { return testing_support::runBinary(args, "2>&1"); }
 
 std::string readFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -55,18 +39,12 @@ std::map<std::string, std::string> contents(const fs::path& dir) {
     return out;
 }
 
+// The data directory is left to the game to make.
 class SaveAppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("stopline-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string data() const { return dir.string(); }
-    fs::path dir;
+    testing_support::ScratchDir scratch{"save", false};
+    const fs::path dir = scratch.path();
 };
 
 TEST_F(SaveAppTest, DumpCreatesNothingAndChangesNoFile) {

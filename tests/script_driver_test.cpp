@@ -1,67 +1,37 @@
 // The script driver end to end: scripts played by the game binary against the shipped scenes (and one
 // small scene of covering panels), each run on a fresh data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/data/GameConfigs.h"
+#include "game_binary.h"
 #include "game_fixture.h"
 #include "platform/render/png_writer.h"
 
 namespace {
 
-struct ScriptRun {
-    int exitCode = -1;
-    std::vector<std::string> out;  // standard output, line by line
-};
+using ScriptRun = testing_support::GameRun;
 
 class ScriptDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("stopline-script-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
     std::string data() const { return path("data"); }
 
     // Writes the script and runs the game on it with the extra arguments; standard error is dropped.
     ScriptRun play(const std::string& script, std::vector<std::string> args) {
-        std::ofstream(path("script.txt")) << script;
-        std::string cmd = std::string("'") + STOPLINE_BINARY + "' --script '" + path("script.txt") + "'";
-        for (const auto& a : args) cmd += " '" + a + "'";
-        cmd += " 2>/dev/null";
-        ScriptRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::string all;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) all.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(all);
-        for (std::string l; std::getline(in, l);) r.out.push_back(l);
-        return r;
+        return testing_support::runScript(dir_, script, std::move(args));
     }
     ScriptRun headless(const std::string& script, std::vector<std::string> extra = {}) {
         extra.insert(extra.begin(), {"--headless", "--data-dir", data()});
         return play(script, extra);
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir dir_{"script"};
 };
 
 using Lines = std::vector<std::string>;

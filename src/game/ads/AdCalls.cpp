@@ -58,6 +58,18 @@ void loadQuietly(const char* what, F&& f) {
     }
 }
 
+// Runs one operation of the advert calls: a failing SDK call is recorded as a usage event, its text
+// after `prefix`, and written to the log too when `logged`.
+template <class F>
+void reportingFailure(const std::string& prefix, bool logged, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ReportEvent(prefix + e.what());
+        if (logged) engine::log::warn(e.what());
+    }
+}
+
 }  // namespace
 
 bool AdCalls::IsValidSDK() {
@@ -184,33 +196,31 @@ void AdCalls::CreateAndLoadRewardedAd() {
 void AdCalls::RequestBanner1() {
     if (!IsValidSDK()) return;
     engine::log::info("Banner Ad 1 Req");
-    auto* net = display();
-    if (!net) throw engine::AdCallFailed("the display network is not available");
-    auto size = _bannerType == AdSizes::SmartBanner ? engine::AdSize::SmartBanner : engine::AdSize::Banner;
-    bannerView1 = net->NewBanner(Display_Banner_Android1, size, _bannerPosition1);
-    bannerView1->LoadAd(engine::AdRequest{});
+    requestBanner(bannerView1, Display_Banner_Android1, _bannerPosition1);
 }
 
 void AdCalls::RequestBanner2() {
     if (!IsValidSDK()) return;
     engine::log::info("Banner Ad 2 Req");
+    requestBanner(bannerView2, Display_Banner_Android2, _bannerPosition2);
+}
+
+void AdCalls::requestBanner(std::shared_ptr<engine::BannerView>& view, const std::string& unit,
+                            engine::AdPosition position) {
     auto* net = display();
     if (!net) throw engine::AdCallFailed("the display network is not available");
     auto size = _bannerType == AdSizes::SmartBanner ? engine::AdSize::SmartBanner : engine::AdSize::Banner;
-    bannerView2 = net->NewBanner(Display_Banner_Android2, size, _bannerPosition2);
-    bannerView2->LoadAd(engine::AdRequest{});
+    view = net->NewBanner(unit, size, position);
+    view->LoadAd(engine::AdRequest{});
 }
 
 void AdCalls::RemoveBanner() {
     if (!IsValidSDK()) return;
-    try {
+    reportingFailure("", true, [this] {
         // The references stay set: a later RemoveBanner destroys them again, harmlessly.
         if (bannerView1) bannerView1->Destroy();
         if (bannerView2) bannerView2->Destroy();
-    } catch (const std::exception& e) {
-        ReportEvent(e.what());
-        engine::log::warn(e.what());
-    }
+    });
 }
 
 void AdCalls::RequestNativeAd() {
@@ -243,9 +253,17 @@ void AdCalls::showDisplay() { interstitial->Show(); }
 
 void AdCalls::showVideo() { video()->Show(); }
 
+void AdCalls::showOrRequestDisplay() {
+    if (displayReady())
+        showDisplay();
+    else
+        RequestInterstitial();
+}
+
 void AdCalls::Display_Video() {
     if (!IsValidSDK() || CheckCrossPromo) return;
-    try {
+    // Recorded only: this one writes nothing to the log.
+    reportingFailure("Display_Video ", false, [this] {
         if (IsValidDevice()) {
             if (displayReady()) {
                 showDisplay();
@@ -254,66 +272,35 @@ void AdCalls::Display_Video() {
                 if (videoReady()) showVideo();
             }
         } else {
-            if (displayReady())
-                showDisplay();
-            else
-                RequestInterstitial();
+            showOrRequestDisplay();
         }
-    } catch (const std::exception& e) {
-        ReportEvent(std::string("Display_Video ") + e.what());
-    }
+    });
 }
 
 void AdCalls::Video_Display() {
     if (!IsValidSDK() || CheckCrossPromo) return;
-    try {
-        if (IsValidDevice()) {
-            if (videoReady())
-                showVideo();
-            else if (displayReady())
-                showDisplay();
-            else
-                RequestInterstitial();
-        } else {
-            if (displayReady())
-                showDisplay();
-            else
-                RequestInterstitial();
-        }
-    } catch (const std::exception& e) {
-        ReportEvent(e.what());
-        engine::log::warn(e.what());
-    }
+    reportingFailure("", true, [this] {
+        if (IsValidDevice() && videoReady())
+            showVideo();
+        else
+            showOrRequestDisplay();
+    });
 }
 
 void AdCalls::VideoInterstitial() {
     if (!IsValidSDK() || CheckCrossPromo) return;
-    try {
+    reportingFailure("VideoInterstitial ", true, [this] {
         if (IsValidDevice()) {
             if (videoReady()) showVideo();
         } else {
-            if (displayReady())
-                showDisplay();
-            else
-                RequestInterstitial();
+            showOrRequestDisplay();
         }
-    } catch (const std::exception& e) {
-        ReportEvent(std::string("VideoInterstitial ") + e.what());
-        engine::log::warn(e.what());
-    }
+    });
 }
 
 void AdCalls::CallDisplay() {
     if (!IsValidSDK() || CheckCrossPromo) return;
-    try {
-        if (displayReady())
-            showDisplay();
-        else
-            RequestInterstitial();
-    } catch (const std::exception& e) {
-        ReportEvent(std::string("CallDisplay ") + e.what());
-        engine::log::warn(e.what());
-    }
+    reportingFailure("CallDisplay ", true, [this] { showOrRequestDisplay(); });
 }
 
 void AdCalls::RewardVideo(const std::string& _reward) {
@@ -323,7 +310,7 @@ void AdCalls::RewardVideo(const std::string& _reward) {
         return;
     }
     reward = _reward;
-    try {
+    reportingFailure("RewardVideo ", true, [this] {
         auto rewardedLoaded = [this] {
             if (!rewardedAd) throw engine::AdCallFailed("no rewarded advert has been created yet");
             return rewardedAd->IsLoaded();
@@ -342,10 +329,7 @@ void AdCalls::RewardVideo(const std::string& _reward) {
             else
                 CreateAndLoadRewardedAd();
         }
-    } catch (const std::exception& e) {
-        ReportEvent(std::string("RewardVideo ") + e.what());
-        engine::log::warn(e.what());
-    }
+    });
 }
 
 void AdCalls::RewardUser() {

@@ -95,6 +95,10 @@ private:
     bool videoReady() const;
     void showDisplay();
     void showVideo();
+    // The loaded interstitial shown, or a new one asked for.
+    void showOrRequestDisplay();
+    void requestBanner(std::shared_ptr<engine::BannerView>& view, const std::string& unit,
+                       engine::AdPosition position);
     bool listening_ = false;
     std::shared_ptr<engine::NativeAdLoader> nativeLoader_;
 };

@@ -9,12 +9,43 @@ namespace {
 AdError noFill() { return {3, "No fill"}; }
 AdError invalidUnit() { return {1, "Invalid request: no ad unit identifier"}; }
 
-// Loading and loaded state shared by the full-screen formats.
-class FullScreenState {
-public:
-    bool loaded = false;
-    bool loading = false;
-};
+// Asks the network for an advert of the unit. The answer comes after the load time, to an advert that is
+// still there and that `live` still takes it: `filled` on a fill, its failure notification otherwise.
+template <class Ad, class Live, class Filled>
+void loadAndDeliver(StandInDisplayAds& net, const std::string& unit, const std::weak_ptr<Ad>& self, Live live,
+                    Filled filled) {
+    auto answer = net.beginLoad(unit);
+    net.deliveries().after(net.dueIn(net.state().displayLoadSeconds), self, [self, answer, live, filled] {
+        auto ad = self.lock();
+        if (!ad || !live(*ad)) return;
+        if (answer == StandInDisplayAds::LoadAnswer::Fill) {
+            filled(*ad);
+        } else if (ad->OnAdFailedToLoad) {
+            ad->OnAdFailedToLoad(answer == StandInDisplayAds::LoadAnswer::NoFill ? noFill() : invalidUnit());
+        }
+    });
+}
+
+template <class Ad>
+bool always(const Ad&) {
+    return true;
+}
+
+// The house advert a full-screen format shows, counted as a show of the network; the opening is
+// announced to the advert while it is there.
+template <class Ad>
+HouseAdvertScreen::FullScreen beginFullScreen(StandInDisplayAds& net, const std::weak_ptr<Ad>& self,
+                                              std::string caption, float countdown) {
+    net.beginShow();
+    HouseAdvertScreen::FullScreen a;
+    a.caption = std::move(caption);
+    a.countdown = countdown;
+    a.autoClose = net.state().autoClose;
+    a.onOpened = [self] {
+        if (auto ad = self.lock(); ad && ad->OnAdOpening) ad->OnAdOpening();
+    };
+    return a;
+}
 
 class StandInInterstitial : public InterstitialAd, public std::enable_shared_from_this<StandInInterstitial> {
 public:
@@ -22,32 +53,19 @@ public:
 
     void LoadAd(const AdRequest&) override {
         if (destroyed_) throw AdCallFailed("LoadAd on a destroyed interstitial");
-        auto answer = net_.beginLoad(unit_);
-        std::weak_ptr<StandInInterstitial> self = weak_from_this();
-        net_.deliveries().after(net_.dueIn(net_.state().displayLoadSeconds), self, [self, answer] {
-            auto ad = self.lock();
-            if (!ad || ad->destroyed_) return;
-            if (answer == StandInDisplayAds::LoadAnswer::Fill) {
-                ad->loaded_ = true;
-                if (ad->OnAdLoaded) ad->OnAdLoaded();
-            } else if (ad->OnAdFailedToLoad) {
-                ad->OnAdFailedToLoad(answer == StandInDisplayAds::LoadAnswer::NoFill ? noFill()
-                                                                                     : invalidUnit());
-            }
-        });
+        loadAndDeliver(
+            net_, unit_, weak_from_this(), [](const StandInInterstitial& ad) { return !ad.destroyed_; },
+            [](StandInInterstitial& ad) {
+                ad.loaded_ = true;
+                if (ad.OnAdLoaded) ad.OnAdLoaded();
+            });
     }
     bool IsLoaded() const override { return loaded_ && !destroyed_; }
     void Show() override {
         if (!IsLoaded()) throw AdCallFailed("Interstitial is not ready to be shown");
-        net_.beginShow();
         std::weak_ptr<StandInInterstitial> self = weak_from_this();
-        HouseAdvertScreen::FullScreen a;
-        a.caption = "Advert";
-        a.countdown = net_.state().interstitialCountdown;
-        a.autoClose = net_.state().autoClose;
-        a.onOpened = [self] {
-            if (auto ad = self.lock(); ad && ad->OnAdOpening) ad->OnAdOpening();
-        };
+        HouseAdvertScreen::FullScreen a =
+            beginFullScreen(net_, self, "Advert", net_.state().interstitialCountdown);
         a.onClosed = [self] {
             if (auto ad = self.lock(); ad && !ad->destroyed_ && ad->OnAdClosed) ad->OnAdClosed();
         };
@@ -72,32 +90,17 @@ public:
     StandInRewarded(StandInDisplayAds& net, std::string unit) : net_(net), unit_(std::move(unit)) {}
 
     void LoadAd(const AdRequest&) override {
-        auto answer = net_.beginLoad(unit_);
-        std::weak_ptr<StandInRewarded> self = weak_from_this();
-        net_.deliveries().after(net_.dueIn(net_.state().displayLoadSeconds), self, [self, answer] {
-            auto ad = self.lock();
-            if (!ad) return;
-            if (answer == StandInDisplayAds::LoadAnswer::Fill) {
-                ad->loaded_ = true;
-                if (ad->OnAdLoaded) ad->OnAdLoaded();
-            } else if (ad->OnAdFailedToLoad) {
-                ad->OnAdFailedToLoad(answer == StandInDisplayAds::LoadAnswer::NoFill ? noFill()
-                                                                                     : invalidUnit());
-            }
+        loadAndDeliver(net_, unit_, weak_from_this(), always<StandInRewarded>, [](StandInRewarded& ad) {
+            ad.loaded_ = true;
+            if (ad.OnAdLoaded) ad.OnAdLoaded();
         });
     }
     bool IsLoaded() const override { return loaded_; }
     void Show() override {
         if (!loaded_) throw AdCallFailed("Rewarded ad is not ready to be shown");
-        net_.beginShow();
         std::weak_ptr<StandInRewarded> self = weak_from_this();
-        HouseAdvertScreen::FullScreen a;
-        a.caption = "Rewarded advert";
-        a.countdown = net_.state().rewardedCountdown;
-        a.autoClose = net_.state().autoClose;
-        a.onOpened = [self] {
-            if (auto ad = self.lock(); ad && ad->OnAdOpening) ad->OnAdOpening();
-        };
+        HouseAdvertScreen::FullScreen a =
+            beginFullScreen(net_, self, "Rewarded advert", net_.state().rewardedCountdown);
         // The reward comes only with a countdown run out, and before the close, as the networks do.
         a.onWatched = [self] {
             if (auto ad = self.lock(); ad && ad->OnUserEarnedReward) ad->OnUserEarnedReward();
@@ -123,21 +126,13 @@ public:
 
     void LoadAd(const AdRequest&) override {
         if (destroyed_) throw AdCallFailed("LoadAd on a destroyed banner");
-        auto answer = net_.beginLoad(unit_);
-        std::weak_ptr<StandInBanner> self = weak_from_this();
-        net_.deliveries().after(net_.dueIn(net_.state().displayLoadSeconds), self, [self, answer] {
-            auto b = self.lock();
-            if (!b || b->destroyed_) return;
-            if (answer == StandInDisplayAds::LoadAnswer::Fill) {
+        loadAndDeliver(
+            net_, unit_, weak_from_this(), [](const StandInBanner& b) { return !b.destroyed_; },
+            [](StandInBanner& b) {
                 // A banner is shown as soon as it has loaded; a reload keeps the one strip.
-                if (b->handle_ == 0)
-                    b->handle_ = b->net_.screen().addBanner(b->size_, b->position_, b->unit_);
-                if (b->OnAdLoaded) b->OnAdLoaded();
-            } else if (b->OnAdFailedToLoad) {
-                b->OnAdFailedToLoad(answer == StandInDisplayAds::LoadAnswer::NoFill ? noFill()
-                                                                                    : invalidUnit());
-            }
-        });
+                if (b.handle_ == 0) b.handle_ = b.net_.screen().addBanner(b.size_, b.position_, b.unit_);
+                if (b.OnAdLoaded) b.OnAdLoaded();
+            });
     }
     void Destroy() override {
         destroyed_ = true;
@@ -192,18 +187,10 @@ class StandInNativeLoader : public NativeAdLoader, public std::enable_shared_fro
 public:
     StandInNativeLoader(StandInDisplayAds& net, std::string unit) : net_(net), unit_(std::move(unit)) {}
     void LoadAd(const AdRequest&) override {
-        auto answer = net_.beginLoad(unit_);
-        std::weak_ptr<StandInNativeLoader> self = weak_from_this();
-        net_.deliveries().after(net_.dueIn(net_.state().displayLoadSeconds), self, [self, answer] {
-            auto l = self.lock();
-            if (!l) return;
-            if (answer == StandInDisplayAds::LoadAnswer::Fill) {
-                if (l->OnNativeAdLoaded) l->OnNativeAdLoaded(std::make_shared<StandInNative>());
-            } else if (l->OnAdFailedToLoad) {
-                l->OnAdFailedToLoad(answer == StandInDisplayAds::LoadAnswer::NoFill ? noFill()
-                                                                                    : invalidUnit());
-            }
-        });
+        loadAndDeliver(net_, unit_, weak_from_this(), always<StandInNativeLoader>,
+                       [](StandInNativeLoader& l) {
+                           if (l.OnNativeAdLoaded) l.OnNativeAdLoaded(std::make_shared<StandInNative>());
+                       });
     }
 
 private:
