@@ -218,7 +218,12 @@ private:
         auto k = keyByName(t_[1].text);
         if (!k) {
             std::string names;
-            for (auto& [n, _] : kKeys) names += (names.empty() ? "" : " ") + std::string(n);
+            for (auto& [n, _] : kKeys) {
+                // Two appends rather than a literal + a temporary string, on which GCC 12 warns
+                // wrongly (-Wrestrict) in a Release build.
+                if (!names.empty()) names += ' ';
+                names += n;
+            }
             return "unknown key '" + t_[1].text + "' (keys: " + names + ")";
         }
         c.key = *k;

@@ -110,10 +110,14 @@ struct JsonDocumentBuilder {
                 }
             }
             const auto& t = doc.nodes_[target];
+            // Appended rather than "." + name: GCC 12 warns wrongly (-Wrestrict) on a literal
+            // prefixed to a temporary string.
+            std::string part(doc.nodes_[parent].kind == JsonKind::Object ? "." : "[");
             if (doc.nodes_[parent].kind == JsonKind::Object)
-                parts.push_back("." + printable(std::string_view(t.key, t.keyLength)));
+                part += printable(std::string_view(t.key, t.keyLength));
             else
-                parts.push_back("[" + std::to_string(target - parent - doc.nodes_[parent].firstChild) + "]");
+                part.append(std::to_string(target - parent - doc.nodes_[parent].firstChild)).append("]");
+            parts.push_back(std::move(part));
             target = parent;
         }
         std::string out;
