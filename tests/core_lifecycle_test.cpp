@@ -151,6 +151,41 @@ TEST_F(CoreLifecycle, AllFrameUpdatesRunBeforeAnyLateUpdate) {
                      "B:onUpdate", "C:onUpdate", "A:onLateUpdate", "B:onLateUpdate", "C:onLateUpdate"}));
 }
 
+// The engine stops calling hooks a component leaves empty; those that do something keep their
+// order (that of enabling) while silent components come, go and are compacted away around them.
+TEST_F(CoreLifecycle, FrameHooksKeepTheirOrderWhileSilentComponentsComeAndGo) {
+    auto silent = [&](const std::string& name) {
+        return eng->createObject(name)->addComponent<TestMarker>();
+    };
+    auto* a = make("A");
+    auto* s1 = silent("S1");
+    make("B");
+    silent("S2");
+    eng->frame(kSixtieth);  // the silent ones' empty hooks run once and are dropped
+    take();
+
+    eng->destroy(&s1->gameObject());
+    eng->frame(kSixtieth);  // the end of this frame compacts the live list
+    take();
+    eng->frame(kSixtieth);
+    EXPECT_EQ(take(), (Lines{"A:onFixedUpdate", "B:onFixedUpdate", "A:onUpdate", "B:onUpdate",
+                             "A:onLateUpdate", "B:onLateUpdate"}));
+    silent("S3");
+    make("C");
+    a->setEnabled(false);
+    a->setEnabled(true);  // enabled again: it now comes last
+    take();
+    eng->frame(kSixtieth);
+    EXPECT_EQ(take(),
+              (Lines{"C:onStart", "B:onFixedUpdate", "C:onFixedUpdate", "A:onFixedUpdate", "B:onUpdate",
+                     "C:onUpdate", "A:onUpdate", "B:onLateUpdate", "C:onLateUpdate", "A:onLateUpdate"}));
+    auto* b = eng->find("B")->getComponent<TestRecorder>();
+    b->gameObject().setActive(false);
+    eng->frame(kSixtieth);
+    EXPECT_EQ(takeFrameHooks(),
+              (Lines{"B:onDisable", "C:onUpdate", "A:onUpdate", "C:onLateUpdate", "A:onLateUpdate"}));
+}
+
 TEST_F(CoreLifecycle, FixedStepsRunAtFiftyHertzOfScaledTime) {
     struct Case {
         const char* name;

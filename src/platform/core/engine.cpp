@@ -80,6 +80,22 @@ void Engine::addLive(Component& c) {
     if (c.liveSlot_ >= 0) return;
     c.liveSlot_ = int(live_.size());
     live_.push_back(&c);
+    hookListsStale_ = true;
+}
+
+void Engine::refreshHookLists() {
+    if (!hookListsStale_) return;
+    hookListsStale_ = false;
+    updateList_.clear();
+    lateUpdateList_.clear();
+    fixedUpdateList_.clear();
+    for (size_t i = 0; i < live_.size(); ++i) {
+        const Component* c = live_[i];
+        if (!c) continue;
+        if (!(c->emptyHooks_ & Component::kUpdateHook)) updateList_.push_back(uint32_t(i));
+        if (!(c->emptyHooks_ & Component::kLateUpdateHook)) lateUpdateList_.push_back(uint32_t(i));
+        if (!(c->emptyHooks_ & Component::kFixedUpdateHook)) fixedUpdateList_.push_back(uint32_t(i));
+    }
 }
 
 void Engine::removeLive(Component& c) {
@@ -441,6 +457,7 @@ void Engine::endOfFrame() {
         std::erase(live_, nullptr);
         for (size_t i = 0; i < live_.size(); ++i) live_[i]->liveSlot_ = int(i);
         liveHoles_ = false;
+        hookListsStale_ = true;
     }
 
     // Background loads build part of their scene each frame; one allowed and complete switches now.
@@ -480,11 +497,8 @@ void Engine::endOfFrame() {
 void Engine::fixedStep() {
     time_.inFixedStep_ = true;
     runStarts();
-    size_t n = live_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
-        if (c && c->started_) c->onFixedUpdate();
-    }
+    refreshHookLists();
+    runHook(fixedUpdateList_, [](Component& c) { c.onFixedUpdate(); });
     eachSystem([](EngineSystem& s) { s.onFixedStep(Time::kFixedDeltaTime); });
     time_.inFixedStep_ = false;
 }
@@ -518,18 +532,12 @@ void Engine::frame(float dt) {
         }
 
         runStarts();
-        size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && c->started_) c->onUpdate();
-        }
+        refreshHookLists();
+        runHook(updateList_, [](Component& c) { c.onUpdate(); });
         runScheduled();
         runTasks();
-        n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && c->started_) c->onLateUpdate();
-        }
+        refreshHookLists();
+        runHook(lateUpdateList_, [](Component& c) { c.onLateUpdate(); });
     }
     eachSystem([](EngineSystem& s) { s.onRender(); });
     endOfFrame();

@@ -40,6 +40,8 @@ struct EngineConfig {
 };
 
 class Engine {
+    friend class Component;
+
 public:
     explicit Engine(EngineConfig config);
     ~Engine();
@@ -224,6 +226,19 @@ private:
     }
 
     void runStarts();
+    void refreshHookLists();
+    // Calls one per-frame hook on the started components of a list built from live_.
+    template <class F>
+    void runHook(const std::vector<uint32_t>& list, F&& hook) {
+        // live_ may grow during the pass (those enabled now wait for the next pass) but is not
+        // compacted before the end of the frame, so the places stay valid.
+        const uint32_t* places = list.data();
+        size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[places[i]];
+            if (c && c->started_) hook(*c);
+        }
+    }
     void fixedStep();
     void runScheduled();
     void runTasks();
@@ -275,6 +290,11 @@ private:
 
     std::vector<Component*> live_;  // enabled components of active objects, in the order they were enabled
     bool liveHoles_ = false;
+    // Places in live_ of the components whose onUpdate / onLateUpdate / onFixedUpdate may do something,
+    // in live_'s order; rebuilt before a hook pass when live_ grew or was compacted, or a hook was
+    // found empty. A place whose component left since reads null in live_.
+    std::vector<uint32_t> updateList_, lateUpdateList_, fixedUpdateList_;
+    bool hookListsStale_ = true;
     std::vector<Ref<Component>> startQueue_;
     std::vector<GameObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;

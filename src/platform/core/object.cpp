@@ -100,6 +100,11 @@ const TypeLineage& Component::cacheLineage() const {
     return *lineage_;
 }
 
+void Component::dropHook(uint8_t hook) {
+    emptyHooks_ |= hook;
+    if (Engine::hasCurrent()) Engine::current().hookListsStale_ = true;
+}
+
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
 void Component::setEnabled(bool on) {

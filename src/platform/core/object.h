@@ -125,9 +125,12 @@ public:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onStart() {}
-    virtual void onUpdate() {}
-    virtual void onLateUpdate() {}
-    virtual void onFixedUpdate() {}
+    // The per-frame hooks do nothing here, and running this version tells the engine so: from then on
+    // it calls that hook of this component no more (most components override none of the three). An
+    // override must therefore not call Component's version of its hook.
+    virtual void onUpdate() { dropHook(kUpdateHook); }
+    virtual void onLateUpdate() { dropHook(kLateUpdateHook); }
+    virtual void onFixedUpdate() { dropHook(kFixedUpdateHook); }
     virtual void onTriggerEnter(Collider&) {}
     virtual void onTriggerStay(Collider&) {}
     virtual void onTriggerExit(Collider&) {}
@@ -137,7 +140,10 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    static constexpr uint8_t kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4;
+    void dropHook(uint8_t hook);
     GameObject* owner_ = nullptr;
+    uint8_t emptyHooks_ = 0;  // per-frame hooks found to be Component's own (they do nothing)
     bool enabled_ = true;
     bool created_ = false;       // onCreate has run
     bool enableCalled_ = false;  // onEnable ran without a matching onDisable
