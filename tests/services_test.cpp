@@ -79,6 +79,31 @@ TEST(Services, ASystemThatLeavesDuringAPhaseIsNotCalledAfterwards) {
     e.removeSystem(&remover);
 }
 
+// The answer of system<T>() is kept between calls; it must follow systems that join and leave,
+// including "there is none" when one of that type comes later.
+TEST(Services, SystemLookupFollowsSystemsThatJoinAndLeave) {
+    std::vector<std::string> log;
+    Engine e({});
+    struct Other : engine::EngineSystem {};
+    Counter a(&log, "a"), b(&log, "b");
+    Other other;
+    EXPECT_EQ(e.system<Counter>(), nullptr);
+    e.addSystem(&other);
+    EXPECT_EQ(e.system<Counter>(), nullptr);
+    EXPECT_EQ(e.system<Other>(), &other);
+    e.addSystem(&a);
+    EXPECT_EQ(e.system<Counter>(), &a);
+    e.addSystem(&b, true);  // first in the frame: now the first that is a Counter
+    EXPECT_EQ(e.system<Counter>(), &b);
+    e.removeSystem(&b);
+    EXPECT_EQ(e.system<Counter>(), &a);
+    e.removeSystem(&a);
+    EXPECT_EQ(e.system<Counter>(), nullptr);
+    EXPECT_EQ(e.system<Other>(), &other);
+    e.removeSystem(&other);
+    EXPECT_EQ(e.system<Other>(), nullptr);
+}
+
 TEST(StandIns, AnswersComeAtALaterFrameStartWithTheStateOfTheCall) {
     Engine e({});
     auto& state = e.provide<engine::AdStandInState>(std::make_unique<engine::AdStandInState>());

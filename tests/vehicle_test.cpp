@@ -789,6 +789,35 @@ TEST(VehicleEngineSound, TheHumRisesWithSpeedWhileTheEngineRunsAndStopsWithIt) {
     EXPECT_FALSE(horn->isPlaying());
 }
 
+// The hum is looked up once and then kept: a hum that goes, or that is given another clip, hands over
+// to the next source that plays "engine".
+TEST(VehicleEngineSound, TheHumThatGoesOrChangesClipHandsOverToTheNextEngineSound) {
+    engine::NullAudioBackend backend;  // outlives the rig's engine
+    Rig rig(slowBus);
+    rig.eng.addSystem(&backend);
+    auto* first = rig.bus->addComponent<engine::AudioSource>();
+    first->clip = "engine";
+    auto* second = rig.bus->addComponent<engine::AudioSource>();
+    second->clip = "engine";
+    auto* third = rig.bus->addComponent<engine::AudioSource>();
+    third->clip = "engine";
+    rig.vc->StartEngine();
+    rig.input().setKey(Key::W, true);
+    rig.run(1.0f);
+    EXPECT_GT(first->pitch, 1.0f);
+    EXPECT_EQ(second->pitch, 1.0f) << "only the first engine sound follows the speed";
+
+    rig.eng.destroy(first);
+    rig.run(1.0f);
+    EXPECT_GT(second->pitch, 1.0f) << "the next engine sound takes over once the first is destroyed";
+    float secondAtChange = second->pitch;
+
+    second->clip = "horn";
+    rig.run(1.0f);
+    EXPECT_EQ(second->pitch, secondAtChange) << "a source that plays another clip is no hum";
+    EXPECT_GT(third->pitch, 1.0f);
+}
+
 // ---------------------------------------------------------------- stats and registration
 
 TEST(VehicleStats, FollowTheTuning) {

@@ -51,6 +51,7 @@ Engine::~Engine() {
     asyncLoads_.clear();
     // The backends last, newest first; those that are systems leave the frame before they go.
     systems_.clear();
+    systemLookups_.clear();
     services_.clear();
     gCurrent = previous == this ? nullptr : previous;
 }
@@ -68,10 +69,12 @@ void Engine::addSystem(EngineSystem* s, bool first) {
         systems_.insert(systems_.begin(), s);
     else
         systems_.push_back(s);
+    systemLookups_.clear();
 }
 
 void Engine::removeSystem(EngineSystem* s) {
     if (std::erase(systems_, s) > 0) ++systemRemovals_;
+    systemLookups_.clear();
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -110,11 +110,18 @@ public:
     // A system runs in registration order; `first` puts it before those already registered.
     void addSystem(EngineSystem* s, bool first = false);
     void removeSystem(EngineSystem* s);
+    // The first system that is a T. Asked every frame by components (a sound for its backend), so the
+    // answer is kept until a system joins or leaves.
     template <class T>
     T* system() const {
+        const void* key = &kSystemKey<T>;
+        for (const SystemLookup& l : systemLookups_)
+            if (l.key == key) return static_cast<T*>(l.system);
+        T* found = nullptr;
         for (auto* s : systems_)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s))) break;
+        systemLookups_.push_back({key, found});
+        return found;
     }
 
     // ---- scenes ----
@@ -274,7 +281,14 @@ private:
     std::unique_ptr<SceneLoader> loader_;
     bool quitRequested_ = false;
     int holds_ = 0;
+    template <class T>
+    static constexpr char kSystemKey = 0;  // its address stands for T in systemLookups_
+    struct SystemLookup {
+        const void* key;
+        void* system;  // a T*, or null: there is none
+    };
     std::vector<EngineSystem*> systems_;
+    mutable std::vector<SystemLookup> systemLookups_;
     std::vector<EngineSystem*> phase_;
     uint64_t systemRemovals_ = 0;
 

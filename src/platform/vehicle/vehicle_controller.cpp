@@ -67,10 +67,21 @@ void VehicleController::KillEngine() {
 
 PlayableSound* VehicleController::engineSound() const {
     if (!attached_) return nullptr;
+    // Components join at the end of the list, so the first match stays the first while it lasts.
+    if (Component* c = humComponent_.get(); c && !c->isDestroyPending() && hum_->soundClip() == "engine")
+        return hum_;
     // The object's components of any type, not a registered component type: the sound's own class
     // belongs to a module the vehicle does not see.
-    for (Component* c : gameObject().getComponents<Component>())
-        if (auto* s = dynamic_cast<PlayableSound*>(c); s && s->soundClip() == "engine") return s;
+    for (auto& c : gameObject().components()) {
+        if (c->isDestroyPending()) continue;
+        if (auto* s = dynamic_cast<PlayableSound*>(c.get()); s && s->soundClip() == "engine") {
+            humComponent_ = Ref<Component>(c.get());
+            hum_ = s;
+            return s;
+        }
+    }
+    humComponent_ = Ref<Component>();
+    hum_ = nullptr;
     return nullptr;
 }
 

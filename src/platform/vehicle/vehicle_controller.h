@@ -91,6 +91,9 @@ private:
     int gear_ = 1;
     int collisions_ = 0;
     bool attached_ = false;  // onCreate has run: the controller sits on an object in an engine
+    // The hum found last, asked for every frame: kept while it lives on the object with that clip.
+    mutable Ref<Component> humComponent_;
+    mutable PlayableSound* hum_ = nullptr;
 };
 
 // The garage's stat bars, from the tuning alone (see statsOf in vehicle_controller.cpp for the formula).
