@@ -620,6 +620,16 @@ TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
          [](Lab& lab) {
              lab.eng.find("Zone")->transform().setPosition({0, 0, 0});
          }},
+        {"zone carried onto a body at rest by the object it hangs under",
+         [](Lab& lab) {
+             GameObject* holder = lab.eng.createObject("Holder");
+             holder->transform().setPosition({20, 0, 0});
+             lab.zone("Zone", {20, 0, 0}, {2, 1, 2})->setParent(holder);
+             lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) {
+             lab.eng.find("Holder")->transform().setPosition({0, 0, 0});
+         }},
         {"zone enabled around a body",
          [](Lab& lab) {
              lab.zone("Zone", {0, 0, 0}, {2, 1, 2})->getComponent<BoxCollider>()->setEnabled(false);

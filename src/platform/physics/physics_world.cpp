@@ -358,7 +358,8 @@ void PhysicsWorld::applySettings(Body& b) {
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::onFixedStep(float dt) {
-    for (auto& b : statics_) syncIn(*b, dt);
+    for (auto& b : statics_)
+        if (!staticUnchanged(*b)) syncIn(*b, dt);
     for (auto& b : moving_) syncIn(*b, dt);
     // Colliders that were moved under another body (or out from under theirs) change bodies now
     // that the lists are no longer walked.
@@ -375,6 +376,15 @@ void PhysicsWorld::onFixedStep(float dt) {
     for (auto& b : moving_) syncOut(*b);
     senseKinematic();
     deliver(contacts_->collect());
+}
+
+bool PhysicsWorld::staticUnchanged(const Body& b) const {
+    // Most of a level's bodies are static obstacles that nothing moves: the checks syncIn would make
+    // for one, in short. A static body holds exactly one collider, on the body's own object.
+    if (b.colliders.size() != 1) return false;
+    const Collider& c = *b.colliders.front();
+    return &c.gameObject() == b.object && b.object->transform().version() == b.version &&
+           c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
 }
 
 void PhysicsWorld::syncIn(Body& b, float dt) {

@@ -75,6 +75,7 @@ private:
     // Rigidbody fields into Box2D; Rigidbody calls it before acting on the body.
     void applySettings(Body& b);
 
+    bool staticUnchanged(const Body& b) const;
     void syncIn(Body& b, float dt);
     void syncOut(Body& b);
     void senseKinematic();
