@@ -409,7 +409,7 @@ struct SceneBuilder::Impl {
             if (!kids.isArray()) return ctx.fail("expected an array of objects");
             if (kids.size() > 0 && p.depth >= SceneLoader::kMaxDepth)
                 return ctx.fail("objects nested deeper than " + std::to_string(SceneLoader::kMaxDepth));
-            // The instance's own name may differ from the spec's; children hang under the built object.
+            // The instance's own name may differ from the prefab entry's; children hang under the built object.
             paths.push_back(parentPath ? *parentPath + "/" + raw->name : raw->name);
             int mine = int(paths.size()) - 1;
             // Children go to the front, in order, so that the tree is built depth first.
