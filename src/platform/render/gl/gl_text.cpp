@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <epoxy/gl.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <functional>
@@ -32,75 +31,19 @@ uint64_t keyHash(std::string_view text, int size, uint32_t color, int wrap, int 
     return h;
 }
 
-std::string matchFont(const char* pattern) {
-    std::string out;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!pat) return out;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    if (match) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-            out = reinterpret_cast<const char*>(file);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
-    return out;
-}
-
 }  // namespace
-
-std::string TextCache::findFontFile() {
-    if (!FcInit()) return "";
-    std::string f = matchFont("DejaVu Sans");
-    if (f.empty()) f = matchFont("sans-serif");
-    return f;
-}
 
 TextCache::~TextCache() {
     for (auto& [h, list] : entries_)
         for (auto& e : list) glDeleteTextures(1, &e.image.texture);
-    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
-    if (ttfStarted_) TTF_Quit();
 }
 
-bool TextCache::init(std::string* error) {
-    if (TTF_Init() != 0) {
-        if (error) *error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
-    ttfStarted_ = true;
-    fontFile_ = findFontFile();
-    if (fontFile_.empty()) {
-        if (error) *error = "no sans-serif font found through fontconfig";
-        return false;
-    }
-    if (!font(16)) {
-        if (error) *error = "cannot open the font '" + fontFile_ + "': " + TTF_GetError();
-        return false;
-    }
-    return true;
-}
-
-TTF_Font* TextCache::font(int pixelSize) {
-    auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), pixelSize);
-    if (!f) {
-        log::warn("cannot open the font '", fontFile_, "' at ", pixelSize, " px: ", TTF_GetError());
-        return nullptr;
-    }
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_[pixelSize] = f;
-    return f;
-}
+bool TextCache::init(std::string* error) { return fonts_.open(error); }
 
 TextImage TextCache::render(std::string_view text, int pixelSize, uint32_t color, int wrapWidth,
                             int alignment) {
     TextImage img;
-    TTF_Font* f = font(pixelSize);
+    TTF_Font* f = fonts_.at(pixelSize);
     if (!f) return img;
     static const int kAlign[] = {TTF_WRAPPED_ALIGN_LEFT, TTF_WRAPPED_ALIGN_CENTER, TTF_WRAPPED_ALIGN_RIGHT};
     TTF_SetFontWrappedAlign(f, kAlign[std::clamp(alignment, 0, 2)]);
@@ -132,7 +75,7 @@ TextImage TextCache::render(std::string_view text, int pixelSize, uint32_t color
 
 const TextImage* TextCache::get(std::string_view text, int pixelSize, Color color, int wrapWidth,
                                 int alignment) {
-    if (text.empty() || pixelSize <= 0 || fontFile_.empty()) return nullptr;
+    if (text.empty() || pixelSize <= 0 || fonts_.file().empty()) return nullptr;
     pixelSize = std::min(pixelSize, 512);
     uint32_t packed = packColor(color);
     uint64_t h = keyHash(text, pixelSize, packed, wrapWidth, alignment);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/render/gl/font_set.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -36,10 +37,7 @@ public:
     // Call once per frame: frees the textures that were not drawn for a while.
     void endFrame();
     size_t size() const;
-    const std::string& fontFile() const { return fontFile_; }
-
-    // "DejaVu Sans" through fontconfig, else any sans-serif font; empty if there is none.
-    static std::string findFontFile();
+    const std::string& fontFile() const { return fonts_.file(); }
 
 private:
     struct Entry {
@@ -49,12 +47,9 @@ private:
         TextImage image;
         uint64_t lastUsed;
     };
-    TTF_Font* font(int pixelSize);
     TextImage render(std::string_view text, int pixelSize, uint32_t color, int wrapWidth, int alignment);
 
-    bool ttfStarted_ = false;
-    std::string fontFile_;
-    std::map<int, TTF_Font*> fonts_;
+    FontSet fonts_;
     std::unordered_map<uint64_t, std::vector<Entry>> entries_;
     uint64_t frame_ = 0;
     size_t count_ = 0;

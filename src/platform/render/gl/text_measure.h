@@ -1,18 +1,16 @@
 #pragma once
 // The size interface text takes on screen, without a window or GL context: the same font, hinting and
 // wrapping as TextCache renders with, so a text that measures inside a rect is drawn inside it.
-#include <map>
 #include <string>
 #include <string_view>
 
-typedef struct _TTF_Font TTF_Font;
+#include "platform/render/gl/font_set.h"
 
 namespace engine::gl {
 
 class TextMeasure {
 public:
     TextMeasure() = default;
-    ~TextMeasure();
     TextMeasure(const TextMeasure&) = delete;
     TextMeasure& operator=(const TextMeasure&) = delete;
 
@@ -27,10 +25,7 @@ public:
     Size measure(std::string_view text, int pixelSize, int wrapWidth, int alignment);
 
 private:
-    TTF_Font* font(int pixelSize);
-    bool ttfStarted_ = false;
-    std::string fontFile_;
-    std::map<int, TTF_Font*> fonts_;
+    FontSet fonts_;
 };
 
 }  // namespace engine::gl
