@@ -70,7 +70,7 @@ TEST_F(AppTest, AutopilotWinsALevelTheSameWayTwice) {
 
 TEST_F(AppTest, FreeMapPaysEveryServedStopIntoTheSave) {
     GameRun run = runGame(
-        {"--headless", "--level", "FunMap3", "--autopilot", "--seconds", "120", "--data-dir", data()});
+        {"--headless", "--level", "FunMap3", "--autopilot", "--seconds", "300", "--data-dir", data()});
     ASSERT_EQ(run.exitCode, 0);
     std::string last = lines(run.out).back();
     int stops = 0, gold = 0;

@@ -89,7 +89,7 @@ TEST_F(MenuScriptTest, AFirstStartReachesMissionOneThroughTheMenuAndWinsIt) {
         "until scene \"1-ASIL BOLUM\"\n"
         "expect pref LoadingLevel 1\n"
         "autopilot on\n"
-        "wait 100\n"
+        "wait 140\n"
         "expect pref Levels_1 2\n");
     EXPECT_EQ(r.exitCode, 0) << r.failure();
     EXPECT_EQ(r.failure(), "");

@@ -12,22 +12,35 @@ import json
 import math
 import os
 import random
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
 
-BLOCK = 60.0          # distance between parallel streets (m)
-ROAD_HALF = 6.0       # half width of the carriageway
-SETBACK = 10.0        # building faces from the street centre line
-PARK_OFFSET = 5.1     # parked cars' centre from the street centre line, against the kerb
+BLOCK = 90.0          # distance between parallel streets of a grid (m): room to turn in and pull into a bay
+ROAD_HALF = 7.0       # half width of a two-way carriageway: a lane and a parking strip each way
+ONEWAY_HALF = 4.5     # half width of a one-way carriageway
+LANE = 2.0            # the driving line's distance right of the centre line on a two-way street
+PAVEMENT = 4.0        # from the kerb to the building line
+PARK_INSET = 0.95     # parked cars' centre from the kerb
+BAY_LENGTH = 20.0     # the straight of a kerb-side stop bay, long enough for the articulated bus
+BAY_TAPER = 10.0      # the bay's tapers in and out
+BAY_DEPTH = 3.0       # how far the kerb steps back at a bay
+SHELTER_DEPTH = 3.5   # the shelter's strip of pavement behind a bay
+JUNCTION_CLEAR = 34.0  # no parked car nearer than this to a crossing: the long buses swing wide there
+CELL = 24.0           # building plots are cut from a lattice of this pitch
 
 MISSIONS = [str(i) for i in range(1, 71)]
 FUNMAPS = ["FunMap%d" % i for i in range(1, 21)]
 BUSSES = ["golf", "subaru", "audi sedan", "bmw", "bmw_2", "camaro", "range rover", "dodge",
           "camaro_modifiyeli", "mustang"]
 
-# (blocks along X, blocks along Z) of the six maps
-MAP_GRIDS = [(2, 2), (3, 2), (3, 3), (4, 3), (4, 4), (5, 4)]
+# The street scenery (kerbs, markings, lamps, buildings, parked vehicles, stop shelters) comes from
+# tools/scenery.py when it is there; without it the maps keep plain boxes.
+try:
+    import scenery  # noqa: E402
+except ImportError:
+    scenery = None
 
 
 def mission_map(n):
@@ -71,136 +84,315 @@ def box(name, pos, size, color, rot=(0, 0, 0), texture="", collider=True, tag=""
     return o
 
 
-class Grid:
-    """The street grid of one map: nodes at the crossings, edges along the streets."""
+class Town:
+    """The streets of one map: nodes at crossings and along curves, edges between them (some one-way)."""
 
-    def __init__(self, nx, nz):
-        self.nx, self.nz = nx, nz
-        self.x0 = -nx * BLOCK / 2
-        self.z0 = -nz * BLOCK / 2
+    def __init__(self, name):
+        self.name = name
         self.nodes = []
-        for j in range(nz + 1):
-            for i in range(nx + 1):
-                self.nodes.append((self.x0 + i * BLOCK, self.z0 + j * BLOCK))
-        self.edges = []
-        for j in range(nz + 1):
-            for i in range(nx):
-                self.edges.append((self.node(i, j), self.node(i + 1, j)))
-        for j in range(nz):
-            for i in range(nx + 1):
-                self.edges.append((self.node(i, j), self.node(i, j + 1)))
+        self.edges = []  # dicts: a, b, oneway, half
+        self.junctions = []  # extra junction circles (roundabouts, the square): (x, z, r)
 
-    def node(self, i, j):
-        return j * (self.nx + 1) + i
+    def node(self, x, z):
+        for i, (nx, nz) in enumerate(self.nodes):
+            if abs(nx - x) < 0.01 and abs(nz - z) < 0.01:
+                return i
+        self.nodes.append((round(x, 3), round(z, 3)))
+        return len(self.nodes) - 1
 
-    def along_x(self, e):
-        a, b = self.edges[e]
-        return abs(self.nodes[a][1] - self.nodes[b][1]) < 1e-6
+    def edge(self, a, b, oneway=False):
+        if a == b:
+            return
+        for e in self.edges:
+            if {e["a"], e["b"]} == {a, b}:
+                return
+        self.edges.append({"a": a, "b": b, "oneway": oneway, "half": ONEWAY_HALF if oneway else ROAD_HALF})
 
-    def point(self, e, t):
-        a, b = self.edges[e]
-        (ax, az), (bx, bz) = self.nodes[a], self.nodes[b]
-        return (ax + (bx - ax) * t, az + (bz - az) * t)
+    def street(self, points, oneway=False):
+        ids = [self.node(x, z) for x, z in points]
+        for a, b in zip(ids, ids[1:]):
+            self.edge(a, b, oneway)
+
+    def ends(self, e):
+        return self.nodes[e["a"]], self.nodes[e["b"]]
+
+    def length(self, e):
+        (ax, az), (bx, bz) = self.ends(e)
+        return math.hypot(bx - ax, bz - az)
+
+    def axis(self, e):
+        (ax, az), (bx, bz) = self.ends(e)
+        if abs(az - bz) < 1e-6:
+            return "x"
+        if abs(ax - bx) < 1e-6:
+            return "z"
+        return None
+
+    def degree(self, n):
+        return sum(1 for e in self.edges if n in (e["a"], e["b"]))
+
+    def point(self, e, along, right=0.0):
+        """A point `along` metres from a towards b, `right` metres right of the centre line."""
+        (ax, az), (bx, bz) = self.ends(e)
+        L = self.length(e)
+        dx, dz = (bx - ax) / L, (bz - az) / L
+        # Right of a driver facing (dx, dz) is (dz, -dx).
+        return (ax + dx * along + dz * right, az + dz * along - dx * right)
+
+    def yaw(self, e):
+        (ax, az), (bx, bz) = self.ends(e)
+        return math.degrees(math.atan2(bx - ax, bz - az)) % 360
+
+    def bounds(self):
+        xs = [x for x, _ in self.nodes]
+        zs = [z for _, z in self.nodes]
+        return min(xs), min(zs), max(xs), max(zs)
+
+
+def grid_town(nx, nz, block=BLOCK):
+    t = Town("grid")
+    x0, z0 = -nx * block / 2, -nz * block / 2
+    for j in range(nz + 1):
+        t.street([(x0 + i * block, z0 + j * block) for i in range(nx + 1)])
+    for i in range(nx + 1):
+        t.street([(x0 + i * block, z0 + j * block) for j in range(nz + 1)])
+    return t
+
+
+def barrier_of_grid(nx, nz):
+    """An inner street along Z of a grid town, so that both its crossings keep three ways out."""
+    return (nz + 1) * nx + (nx // 2) * nz + nz // 2
+
+
+# The six towns, smallest first, and the streets a barrier closes in them.
+TOWNS = [lambda: grid_town(2, 2), lambda: grid_town(3, 2), lambda: grid_town(3, 3), lambda: grid_town(4, 3),
+         lambda: grid_town(4, 4), lambda: grid_town(5, 4)]
+BARRIERS = {2: [barrier_of_grid(3, 3)], 3: [barrier_of_grid(4, 3)], 4: [barrier_of_grid(4, 4)],
+            5: [barrier_of_grid(5, 4)]}
+
+
+def seg_rect_distance(a, b, lo, hi):
+    """Distance between segment ab and the axis-aligned rectangle lo..hi (0 when they touch)."""
+    def inside(p):
+        return lo[0] <= p[0] <= hi[0] and lo[1] <= p[1] <= hi[1]
+
+    def pt_seg(p, a, b):
+        dx, dz = b[0] - a[0], b[1] - a[1]
+        L2 = dx * dx + dz * dz
+        t = 0 if L2 == 0 else max(0, min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dz) / L2))
+        return math.hypot(p[0] - a[0] - dx * t, p[1] - a[1] - dz * t)
+
+    def pt_rect(p):
+        dx = max(lo[0] - p[0], 0, p[0] - hi[0])
+        dz = max(lo[1] - p[1], 0, p[1] - hi[1])
+        return math.hypot(dx, dz)
+
+    if inside(a) or inside(b):
+        return 0.0
+    corners = [(lo[0], lo[1]), (hi[0], lo[1]), (hi[0], hi[1]), (lo[0], hi[1])]
+    # Crossing an edge of the rectangle: the segment's ends lie on either side of it.
+    for c, d in zip(corners, corners[1:] + corners[:1]):
+        def orient(p, q, r):
+            return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+        if orient(a, b, c) * orient(a, b, d) < 0 and orient(c, d, a) * orient(c, d, b) < 0:
+            return 0.0
+    return min([pt_rect(a), pt_rect(b)] + [pt_seg(c, a, b) for c in corners])
+
+
+def rects_overlap(lo1, hi1, lo2, hi2):
+    return lo1[0] < hi2[0] and lo2[0] < hi1[0] and lo1[1] < hi2[1] and lo2[1] < hi1[1]
+
+
+class MapPlan:
+    """What a built map offers its levels: the town, its drivable edges, its stop bays and start spots."""
+
+    def __init__(self, town, edges, bays):
+        self.town, self.edges, self.bays = town, edges, bays
+
+
+def bay_zone(town, e, bay):
+    """The rectangle a bay and its shelter take beside the street, tapers included."""
+    half = e["half"]
+    L = BAY_LENGTH / 2 + BAY_TAPER
+    out = half + BAY_DEPTH + SHELTER_DEPTH
+    p0 = town.point(e, bay["along"] - L, bay["right"] * half)
+    p1 = town.point(e, bay["along"] + L, bay["right"] * out)
+    return (min(p0[0], p1[0]), min(p0[1], p1[1])), (max(p0[0], p1[0]), max(p0[1], p1[1]))
+
+
+def plan_bays(town, rng, closed):
+    """One kerb-side bay in the middle of each long straight along X or Z, on the right of the way it is
+    driven (a one-way street's own way, either way on a two-way street)."""
+    bays = []
+    for k, e in enumerate(town.edges):
+        if k in closed or town.axis(e) is None or town.length(e) < 2 * (BAY_LENGTH / 2 + BAY_TAPER) + 12:
+            continue
+        right = 1.0 if e["oneway"] else rng.choice([-1.0, 1.0])
+        bays.append({"edge": k, "along": town.length(e) / 2, "right": right})
+    return bays
 
 
 def build_map(index, level_names, rng):
-    nx, nz = MAP_GRIDS[index]
-    g = Grid(nx, nz)
+    town = TOWNS[index]()
     children = []
-    width = nx * BLOCK
-    depth = nz * BLOCK
     asphalt = (0.22, 0.22, 0.24, 1)
-    # Streets: one long strip per street line (visual only).
-    for j in range(nz + 1):
-        z = g.z0 + j * BLOCK
-        children.append(box("StreetX%d" % j, (0, 0.02, z), (width + 2 * ROAD_HALF, 0.04, 2 * ROAD_HALF),
-                            asphalt, texture="asphalt", collider=False))
-    for i in range(nx + 1):
-        x = g.x0 + i * BLOCK
-        children.append(box("StreetZ%d" % i, (x, 0.03, 0), (2 * ROAD_HALF, 0.04, depth + 2 * ROAD_HALF),
-                            asphalt, texture="asphalt", collider=False))
-    # Buildings fill the blocks, and a ring of them closes the map in.
+    closed = set(BARRIERS.get(index, []))
+    bays = plan_bays(town, rng, closed)
+    layout = {"roads": [], "junctions": [], "lots": [], "bays": [], "parked": []}
+    # Carriageways: one strip per edge, reaching over the crossings at both ends (visual only).
+    for k, e in enumerate(town.edges):
+        (ax, az), (bx, bz) = town.ends(e)
+        L = town.length(e)
+        ext = e["half"] if town.axis(e) else 1.5
+        cx, cz = (ax + bx) / 2, (az + bz) / 2
+        children.append(box("Street%d" % k, (cx, 0.02 + 0.001 * (k % 7), cz), (2 * e["half"], 0.04, L + 2 * ext),
+                            asphalt, rot=(0, round(town.yaw(e), 3), 0), texture="asphalt", collider=False))
+        layout["roads"].append({"a": [ax, az], "b": [bx, bz], "half": e["half"], "oneway": e["oneway"]})
+    for n, (x, z) in enumerate(town.nodes):
+        if town.degree(n) >= 3:
+            layout["junctions"].append({"pos": [x, z], "radius": ROAD_HALF * 1.6})
+    for x, z, r in town.junctions:
+        layout["junctions"].append({"pos": [x, z], "radius": r})
+    # Bays: their asphalt beside the carriageway, and the shelter on the pavement behind.
+    for i, bay in enumerate(bays):
+        e = town.edges[bay["edge"]]
+        axis = town.axis(e)
+        across = e["half"] + BAY_DEPTH / 2
+        bx, bz = town.point(e, bay["along"], bay["right"] * across)
+        (ax, az), (ex, ez) = town.ends(e)
+        cx, cz = town.point(e, bay["along"], 0)
+        side = 1 if ((bz - cz) if axis == "x" else (bx - cx)) > 0 else -1
+        bay.update({"pos": (bx, bz), "along_x": axis == "x", "side": side})
+        size = (BAY_LENGTH + BAY_TAPER, 0.04, BAY_DEPTH) if axis == "x" else (BAY_DEPTH, 0.04, BAY_LENGTH + BAY_TAPER)
+        children.append(box("Bay%d" % i, (bx, 0.025, bz), size, asphalt, texture="asphalt", collider=False))
+        layout["bays"].append({"pos": [round(bx, 3), round(bz, 3)], "along_x": axis == "x", "side": side,
+                               "length": BAY_LENGTH, "width": BAY_DEPTH})
+        shelter = {"name": "BayStop%d" % i, "position": [round(bx, 3), 0, round(bz, 3)]}
+        if scenery is not None:
+            shelter["children"] = scenery.stop_visuals(axis == "x", side, BAY_LENGTH, BAY_DEPTH)
+        else:
+            # The stop model stands on the bay's back kerb, its +X towards the pavement.
+            nx_, nz_ = (0, side) if axis == "x" else (side, 0)
+            shelter["position"] = [round(bx + nx_ * BAY_DEPTH / 2, 3), 0, round(bz + nz_ * BAY_DEPTH / 2, 3)]
+            shelter["rotation"] = [0, round(math.degrees(math.atan2(-nz_, nx_)) % 360, 3), 0]
+            shelter["components"] = [{"type": "ModelInstance", "model": "models/busstop.glb",
+                                      "placeholderSize": [1.5, 2.5, 4]}]
+        children.append(shelter)
+    zones = [bay_zone(town, town.edges[b["edge"]], b) for b in bays]
+    x0, z0, x1, z1 = town.bounds()
+    margin = ROAD_HALF + PAVEMENT
+    # Building plots: lattice cells clear of every carriageway, pavement and bay, one ring of them
+    # beyond the outer streets.
     palette = [(0.75, 0.62, 0.5, 1), (0.6, 0.6, 0.65, 1), (0.8, 0.75, 0.62, 1), (0.55, 0.42, 0.38, 1),
                (0.68, 0.72, 0.78, 1), (0.85, 0.82, 0.78, 1)]
-    inner = BLOCK - 2 * SETBACK
-    for j in range(-1, nz + 1):
-        for i in range(-1, nx + 1):
-            cx = g.x0 + (i + 0.5) * BLOCK
-            cz = g.z0 + (j + 0.5) * BLOCK
+    segs = [town.ends(e) + (e["half"],) for e in town.edges]
+    lots = []
+    ox, oz = x0 - margin - CELL, z0 - margin - CELL
+    nxc = int(math.ceil((x1 - x0 + 2 * margin + 2 * CELL) / CELL))
+    nzc = int(math.ceil((z1 - z0 + 2 * margin + 2 * CELL) / CELL))
+    for j in range(nzc):
+        for i in range(nxc):
+            lo = (ox + i * CELL + 1, oz + j * CELL + 1)
+            hi = (ox + (i + 1) * CELL - 1, oz + (j + 1) * CELL - 1)
+            if any(seg_rect_distance(a, b, lo, hi) < h + PAVEMENT for a, b, h in segs):
+                continue
+            if any(rects_overlap(lo, hi, zl, zh) for zl, zh in zones):
+                continue
+            lots.append((lo, hi))
+    for lo, hi in lots:
+        layout["lots"].append({"min": [round(lo[0], 3), round(lo[1], 3)], "max": [round(hi[0], 3), round(hi[1], 3)]})
+    if scenery is None:
+        for k, (lo, hi) in enumerate(lots):
             h = round(rng.uniform(8, 28), 1)
-            children.append(box("Building_%d_%d" % (i + 1, j + 1), (cx, h / 2, cz), (inner, h, inner),
+            w, d = hi[0] - lo[0], hi[1] - lo[1]
+            children.append(box("Building%d" % k, ((lo[0] + hi[0]) / 2, h / 2, (lo[1] + hi[1]) / 2), (w, h, d),
                                 rng.choice(palette), texture="brick" if rng.random() < 0.5 else ""))
-    # Walls close the map in beyond the outer streets.
+    # Walls close the map in beyond the outer ring of plots.
     wall = (0.45, 0.45, 0.5, 1)
-    for name, pos, size in [("WallWest", (g.x0 - SETBACK - 1, 2, 0), (2, 4, depth + 2 * SETBACK + 4)),
-                            ("WallEast", (g.x0 + width + SETBACK + 1, 2, 0), (2, 4, depth + 2 * SETBACK + 4)),
-                            ("WallSouth", (0, 2, g.z0 - SETBACK - 1), (width + 2 * SETBACK + 4, 4, 2)),
-                            ("WallNorth", (0, 2, g.z0 + depth + SETBACK + 1), (width + 2 * SETBACK + 4, 4, 2))]:
+    wx0, wz0 = ox - 1, oz - 1
+    wx1, wz1 = ox + nxc * CELL + 1, oz + nzc * CELL + 1
+    cx, cz, w, d = (wx0 + wx1) / 2, (wz0 + wz1) / 2, wx1 - wx0, wz1 - wz0
+    for name, pos, size in [("WallWest", (wx0, 2, cz), (2, 4, d + 2)), ("WallEast", (wx1, 2, cz), (2, 4, d + 2)),
+                            ("WallSouth", (cx, 2, wz0), (w + 2, 4, 2)), ("WallNorth", (cx, 2, wz1), (w + 2, 4, 2))]:
         children.append(box(name, pos, size, wall))
-    # Parked cars along the kerbs, clear of the crossings.
+    # Parked cars against the kerbs of straights, clear of crossings, bays and the closed street.
     car_colors = [[0.8, 0.1, 0.1, 1], [0.1, 0.3, 0.8, 1], [0.9, 0.9, 0.9, 1], [0.1, 0.1, 0.1, 1],
                   [0.95, 0.8, 0.1, 1], [0.2, 0.6, 0.3, 1]]
-    parked = []
-    for e in range(len(g.edges)):
-        if rng.random() < 0.4:
-            t = rng.choice([0.36, 0.64])
-            side = rng.choice([-1, 1])
-            px, pz = g.point(e, t)
-            if g.along_x(e):
-                pos, size = (px, 0.75, pz + side * PARK_OFFSET), (4.2, 1.5, 1.8)
-            else:
-                pos, size = (px + side * PARK_OFFSET, 0.75, pz), (1.8, 1.5, 4.2)
-            name = "ParkedCar%d" % len(parked)
-            car = box(name, pos, size, (0.5, 0.5, 0.5, 1))
-            car["components"].append({"type": "CarColor", "carColor": car_colors,
-                                      "car": "Levels/%s/%s" % (",".join(level_names), name), "material": 0})
-            parked.append((e, t))
-            children.append(car)
-    # A deadly barrier closes one outer street of the larger maps; the road network leaves it out.
-    closed = set()
-    if index >= 2:
-        # An inner street along Z, so that both its crossings keep three ways out (no dead end).
-        e = len(g.edges) - (nz * (nx + 1)) + (nz // 2) * (nx + 1) + nx // 2
-        assert not g.along_x(e)
-        px, pz = g.point(e, 0.5)
-        size = (2 * ROAD_HALF, 1.2, 1.0) if not g.along_x(e) else (1.0, 1.2, 2 * ROAD_HALF)
+    bay_sides = {(b["edge"], b["right"]) for b in bays}
+    parked = 0
+    for k, e in enumerate(town.edges):
+        axis = town.axis(e)
+        if axis is None or k in closed or e["oneway"]:
+            continue
+        L = town.length(e)
+        for right in (-1.0, 1.0):
+            if (k, right) in bay_sides:
+                continue
+            along = JUNCTION_CLEAR
+            while along <= L - JUNCTION_CLEAR:
+                if rng.random() < 0.35:
+                    px, pz = town.point(e, along, right * (e["half"] - PARK_INSET))
+                    name = "ParkedCar%d" % parked
+                    car_path = "Levels/%s/%s" % (",".join(level_names), name)
+                    if scenery is not None:
+                        car = scenery.parked_vehicle(name, (px, 0, pz), axis == "x", car_colors, car_path, rng)
+                    else:
+                        size = (4.2, 1.5, 1.8) if axis == "x" else (1.8, 1.5, 4.2)
+                        car = box(name, (px, 0.75, pz), size, (0.5, 0.5, 0.5, 1))
+                        car["components"].append({"type": "CarColor", "carColor": car_colors, "car": car_path,
+                                                  "material": 0})
+                    children.append(car)
+                    layout["parked"].append({"pos": [round(px, 3), round(pz, 3)], "along_x": axis == "x"})
+                    parked += 1
+                along += 6.5
+    # A deadly barrier closes one street of some maps; the road network leaves it out.
+    for k in sorted(closed):
+        e = town.edges[k]
+        px, pz = town.point(e, town.length(e) / 2)
+        size = (2 * e["half"], 1.2, 1.0) if town.axis(e) == "z" else (1.0, 1.2, 2 * e["half"])
         children.append(box("Barrier", (px, 0.6, pz), size, (0.95, 0.45, 0.05, 1), texture="stripes",
                             extra=[{"type": "OnCollideLostGame"}]))
-        closed.add(e)
-    # Movable cones on the pavements at some crossings.
-    for k, n in enumerate(rng.sample(range(len(g.nodes)), min(4, len(g.nodes)))):
-        x, z = g.nodes[n]
-        children.append({"name": "Cone%d" % k, "position": [x + ROAD_HALF + 1.5, 0.4, z + ROAD_HALF + 1.5],
+    # Movable cones on plots' edges beside some straights.
+    straights = [k for k, e in enumerate(town.edges) if town.axis(e) and k not in closed]
+    for c, k in enumerate(rng.sample(straights, min(4, len(straights)))):
+        e = town.edges[k]
+        x, z = town.point(e, town.length(e) * 0.3, -(e["half"] + PAVEMENT - 0.6))
+        children.append({"name": "Cone%d" % c, "position": [round(x, 3), 0.4, round(z, 3)],
                          "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [0.5, 0.8, 0.5]},
                                         {"type": "MeshRenderer",
                                          "materials": [{"name": "cone", "color": [1, 0.4, 0, 1]}]},
                                         {"type": "BoxCollider", "size": [0.5, 0.8, 0.5]},
                                         {"type": "Rigidbody", "mass": 4, "drag": 2, "angularDrag": 2}]})
-    edges = [i for i in range(len(g.edges)) if i not in closed]
-    network = {"type": "RoadNetwork",
-               "nodes": [[x, 0, z] for (x, z) in g.nodes],
-               "edges": [v for e in edges for v in g.edges[e]]}
+    if scenery is not None:
+        children.extend(scenery.map_scenery(layout, rng))
+    edges = [k for k in range(len(town.edges)) if k not in closed]
+    network = {"type": "RoadNetwork", "lane": LANE,
+               "nodes": [[x, 0, z] for (x, z) in town.nodes],
+               "edges": [v for k in edges for v in (town.edges[k]["a"], town.edges[k]["b"])],
+               "oneway": [1 if town.edges[k]["oneway"] else 0 for k in edges]}
     m = {"name": ",".join(level_names), "tag": "mekan", "components": [network], "children": children}
-    return m, g, edges, parked
+    return m, MapPlan(town, edges, bays), layout
 
 
-def stop_object(level, k, g, e, t, params):
-    px, pz = g.point(e, t)
-    along_x = g.along_x(e)
-    # The area's forward axis is across the street, so a bus driving along the street stands at right
+def stop_object(k, plan, bay, params):
+    town = plan.town
+    e = town.edges[bay["edge"]]
+    px, pz = bay["pos"]
+    along_x = bay["along_x"]
+    # The area's forward axis is across the street, so a bus standing along the street stands at right
     # angles to it.
     yaw = 0 if along_x else 90
     tol_along, tol_across = params["tol"]
     tol = [tol_along, tol_across] if along_x else [tol_across, tol_along]
-    # Local size: long along the street (local x), across it the width of the carriageway (local z).
-    area_size = [16, 3, 2 * ROAD_HALF]
+    # Local size: the bay's length along the street (local x); across it the bay and a little of the
+    # carriageway (local z), so that a bus driving past in its lane is not braked.
+    area_size = [BAY_LENGTH, 3, BAY_DEPTH + 2.0]
+    del e
     return {
         "name": "Stop%d" % k,
         "position": [round(px, 3), 0, round(pz, 3)],
         "components": [{"type": "BusStopScript"}],
         "children": [
-            box("Shelter", ((0 if along_x else ROAD_HALF + 2), 1.3, (ROAD_HALF + 2 if along_x else 0)),
-                (4, 2.6, 1.5) if along_x else (1.5, 2.6, 4), (0.2, 0.45, 0.8, 1), collider=False),
             {"name": "Area", "position": [0, 0.05, 0], "rotation": [0, yaw, 0],
              "components": [
                  {"type": "MeshFilter", "mesh": "box", "size": [area_size[0], 0.02, area_size[2]]},
@@ -213,10 +405,10 @@ def stop_object(level, k, g, e, t, params):
                   "entercolor": [0.2, 0.9, 0.3, 1], "exitcolor": [0.9, 0.9, 0.2, 1],
                   "markerEffectHeight": 0.4, "markerEffectSpeed": 0.8}],
              "children": [
+                 # The glowing ring above the armed stop; it bobs and hides while the bus is inside.
                  {"name": "BusStopMarker", "position": [0, 4, 0],
-                  "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [1.2, 0.3, 1.2]},
-                                 {"type": "MeshRenderer",
-                                  "materials": [{"name": "marker", "color": [0.1, 0.9, 0.3, 1]}]}]},
+                  "components": [{"type": "ModelInstance", "model": "models/stopmarker.glb",
+                                  "placeholderSize": [3.2, 1.2, 3.2]}]},
                  {"name": "Cube", "position": [0, 0.02, 0],
                   "components": [{"type": "MeshFilter", "mesh": "box",
                                   "size": [tol[0] * 2, 0.02, tol[1] * 2] if yaw == 0 else [tol[1] * 2, 0.02, tol[0] * 2]},
@@ -224,18 +416,9 @@ def stop_object(level, k, g, e, t, params):
                                   "materials": [{"name": "window", "color": [0.9, 0.9, 0.2, 1]}]}]}]}]}
 
 
-def neighbours(g, edges):
-    adj = {}
-    for e in edges:
-        a, b = g.edges[e]
-        adj.setdefault(a, []).append((b, e))
-        adj.setdefault(b, []).append((a, e))
-    return adj
-
-
-def route_length(g, edges, start_edge, start_dir, stop_edges):
-    """A rough estimate of the driven distance: straight-line legs between consecutive points times 1.4."""
-    pts = [g.point(start_edge, 0.2 if start_dir > 0 else 0.8)] + [g.point(e, t) for e, t in stop_edges]
+def route_length(plan, start, stops):
+    """A rough estimate of the driven distance: Manhattan legs between consecutive points plus 20 m each."""
+    pts = [start] + [b["pos"] for b in stops]
     d = 0
     for (ax, az), (bx, bz) in zip(pts, pts[1:]):
         d += abs(ax - bx) + abs(az - bz) + 20
@@ -261,7 +444,7 @@ def mission_params(n):
 
 def autopilot_times():
     path = os.path.join(ROOT, "tools", "autopilot_times.json")
-    if not os.path.exists(path):
+    if not os.path.exists(path) or "--untimed" in sys.argv:
         return {}
     with open(path) as f:
         return json.load(f)
@@ -270,33 +453,48 @@ def autopilot_times():
 AUTOPILOT_TIMES = autopilot_times()
 
 
-def time_limit(name, g, edges, start_edge, stops, params):
-    """Seconds for a timed mission: the autopilot's own time (tools/autopilot_times.json, written from a
-    validator run) with a margin that shrinks from 80 % at mission 21 to 35 % at mission 70; without a
-    measurement, an estimate from the route."""
+def time_limit(name, plan, start, stops, params):
+    """Seconds for a timed mission: the slowest bus's autopilot time (tools/autopilot_times.json, written by
+    tools/autopilot_times.py from validator runs of every bus) with a margin that shrinks from 80 % at
+    mission 21 to 35 % at mission 70; without a measurement, an estimate from the route."""
     n = int(name)
     margin = 1.8 - 0.45 * (n - 21) / 49.0
+    if "--untimed" in sys.argv:
+        return 900.0  # measuring: no limit gets in the way
     if name in AUTOPILOT_TIMES:
         return float(int(AUTOPILOT_TIMES[name] * margin + 15))
-    est = route_length(g, edges, start_edge, 1, stops)
+    est = route_length(plan, start, stops)
     return float(int(est * params["pace"] + 12 * len(stops) + 20))
 
 
-def pick_stops(g, edges, rng, count, avoid):
-    usable = [e for e in edges if e not in avoid]
-    chosen = rng.sample(usable, count)
-    return [(e, rng.choice([0.45, 0.5, 0.55])) for e in chosen]
+def pick_start(plan, rng):
+    """An edge long enough to start on, driven the way it may be, in its lane a third of the way along."""
+    town = plan.town
+    usable = [k for k in plan.edges if town.length(town.edges[k]) >= 45]
+    k = rng.choice(usable)
+    e = dict(town.edges[k])
+    if not e["oneway"] and rng.random() < 0.5:
+        e["a"], e["b"] = e["b"], e["a"]
+    L = town.length(e)
+    along = min(max(20.0, 0.3 * L), L - 20.0)
+    lane = 0.0 if e["oneway"] else LANE
+    return k, town.point(e, along, lane), town.yaw(e)
 
 
-def level_object(name, g, edges, parked, rng, params, free):
-    # Start on an edge, a fifth of the way along, facing the far end.
-    start_edge = rng.choice(edges)
-    a, b = g.edges[start_edge]
-    sx, sz = g.point(start_edge, 0.2)
-    (ax, az), (bx, bz) = g.nodes[a], g.nodes[b]
-    yaw = math.degrees(math.atan2(bx - ax, bz - az)) % 360
-    stops = pick_stops(g, edges, rng, params["stops"], {start_edge})
-    stop_children = [stop_object(name, k, g, e, t, params) for k, (e, t) in enumerate(stops)]
+def pick_stops(plan, rng, count, start_edge):
+    usable = [b for b in plan.bays if b["edge"] != start_edge]
+    chosen = rng.sample(usable, min(count, len(usable)))
+    # No two stops in a row on one street: the second would be behind the bus.
+    for i in range(1, len(chosen)):
+        if chosen[i]["edge"] == chosen[i - 1]["edge"]:
+            chosen[i], chosen[-1] = chosen[-1], chosen[i]
+    return chosen
+
+
+def level_object(name, plan, rng, params, free):
+    start_edge, (sx, sz), yaw = pick_start(plan, rng)
+    stops = pick_stops(plan, rng, params["stops"], start_edge)
+    stop_children = [stop_object(k, plan, b, params) for k, b in enumerate(stops)]
     start = {"type": "StartPointScript", "SpawnBus": True, "life": params["life"],
              "lifetext": "HUD/Lives", "camera": "Camera", "canvas": "ResultCanvas",
              "busStops": ["Levels/%s/Stop%d" % (name, k) for k in range(len(stops))],
@@ -307,7 +505,7 @@ def level_object(name, g, edges, parked, rng, params, free):
         start.update({"isFreeMap": True, "gain": params["gain"], "timeGain": params["timeGain"],
                       "time": params["time"]})
     elif params["timed"]:
-        start["time"] = time_limit(name, g, edges, start_edge, stops, params)
+        start["time"] = time_limit(name, plan, (sx, sz), stops, params)
     children = [{"name": "StartPoint", "position": [round(sx, 3), 0.05, round(sz, 3)], "rotation": [0, yaw, 0],
                  "components": [{"type": "MeshFilter", "mesh": "box", "size": [3, 0.1, 3]},
                                 {"type": "MeshRenderer", "materials": [{"name": "startspot", "color": [1, 1, 1, 1]}]},
@@ -475,17 +673,16 @@ def level_scene():
     levels_children = []
     built = {}
     for m in range(6):
-        obj, g, edges, parked = build_map(m, maps_levels[m], rng)
+        obj, plan, layout = build_map(m, maps_levels[m], rng)
         levels_children.append(obj)
-        built[m] = (g, edges, parked)
+        built[m] = plan
     for n in range(1, 71):
-        g, edges, parked = built[mission_map(n)]
-        levels_children.append(level_object(str(n), g, edges, parked, random.Random(n * 7919), mission_params(n), False))
+        levels_children.append(level_object(str(n), built[mission_map(n)], random.Random(n * 7919),
+                                            mission_params(n), False))
     for i in range(1, 21):
-        g, edges, parked = built[funmap_map(i)]
         p = mission_params(10 + 3 * i)
         p.update({"stops": 5 + i % 4, "gain": 150 + 25 * i, "timeGain": 40 - i // 2, "time": 120.0})
-        levels_children.append(level_object("FunMap%d" % i, g, edges, parked, random.Random(1000 + i), p, True))
+        levels_children.append(level_object("FunMap%d" % i, built[funmap_map(i)], random.Random(1000 + i), p, True))
     hud, result, flow = hud_and_panels()
     camera = {"name": "Camera", "position": [0, 8, -20],
               "components": [{"type": "Camera", "fieldOfView": 60, "farClip": 600},

@@ -28,9 +28,9 @@ float remainingLength(const std::vector<engine::Vec3>& path, size_t i, engine::V
     return d;
 }
 // Replaces each sharp corner by an arc, so that the bus is steered through the turn from its start
-// rather than cutting or overshooting it.
-std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path) {
-    constexpr float kRadius = 10.0f;
+// rather than cutting or overshooting it. Where the legs are too short for the radius the arc is
+// tightened to fit them.
+std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path, float radius) {
     if (path.size() < 3) return path;
     std::vector<engine::Vec3> out{path.front()};
     for (size_t k = 1; k + 1 < path.size(); ++k) {
@@ -39,8 +39,8 @@ std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path) {
         in = in.normalized();
         outDir = outDir.normalized();
         float turn = std::acos(std::clamp(in.dot(outDir), -1.0f, 1.0f));
-        float tangent = kRadius * std::tan(turn / 2);
-        if (turn < 0.2f || turn > 2.5f || tangent > 0.45f * std::min(lenIn, lenOut)) {
+        float tangent = std::min(radius * std::tan(turn / 2), 0.45f * std::min(lenIn, lenOut));
+        if (turn < 0.05f || turn > 2.5f || tangent < 1.0f) {
             out.push_back(path[k]);
             continue;
         }
@@ -70,7 +70,15 @@ void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
     auto* roads = engine_.findObjectOfType<RoadNetwork>();
     if (roads) path_ = roads->route(busPos, yaw, target);
     if (path_.size() < 2) path_ = {busPos, target};
-    path_ = roundCorners(path_);
+    // A long bus turns on a wide line: half as wide again as its tightest circle, at least 10 m.
+    float radius = 10.0f;
+    if (StartPointScript* sp = StartPointScript::activeScript.get(); sp && sp->bus.get()) {
+        if (auto* vc = sp->bus.get()->getComponent<engine::VehicleController>()) {
+            float steer = std::max(vc->maxSteerAngle, 5.0f) * engine::kDegToRad;
+            radius = std::clamp(1.5f * vc->wheelBase / std::tan(steer), 10.0f, 18.0f);
+        }
+    }
+    path_ = roundCorners(path_, radius);
     if (trace_) {
         std::fprintf(stderr, "plan:");
         for (auto& p : path_) std::fprintf(stderr, " (%.1f,%.1f)", p.x, p.z);
@@ -159,7 +167,9 @@ void Autopilot::drive(engine::Input& in) {
 
     // Pure pursuit from the rear axle towards a point a speed-dependent distance ahead on the path.
     engine::Vec3 rear = pos + heading * vc->rearAxleOffset;
-    float lookahead = std::clamp(3.0f + 0.6f * std::fabs(v), 5.0f, 10.0f);
+    // A look-ahead shorter than the wheelbase makes a long bus weave and run wide out of a turn.
+    float lookahead = std::clamp(3.0f + 0.6f * std::fabs(v), std::max(5.0f, 1.2f * vc->wheelBase),
+                                 std::max(10.0f, 1.8f * vc->wheelBase));
     engine::Vec3 aim = path_.back() + last * 30.0f;  // beyond the stop the street goes on
     {
         float need = lookahead;
@@ -228,9 +238,11 @@ void Autopilot::drive(engine::Input& in) {
         if (now + 0.05 >= reverseUntil_) replan(pos, yaw, target);
         return;
     }
-    if (vTarget > 0.5f && std::fabs(v) < 0.2f && std::fabs(remaining) > 5.0f) {
+    // Standing in the stop's area without the stop completing (the heading is off) counts as stuck too.
+    bool standing = std::fabs(v) < 0.2f && (vTarget > 0.5f ? std::fabs(remaining) > 5.0f : true);
+    if (standing) {
         if (stuckSince_ < 0) stuckSince_ = now;
-        if (now - stuckSince_ > 2.0) {
+        if (now - stuckSince_ > (vTarget > 0.5f ? 2.0 : 4.0)) {
             reverseUntil_ = now + 2.5;
             stuckSince_ = -1;
         }
