@@ -52,8 +52,10 @@ std::array<int, 3> pixel(const engine::ImageData& img, int x, int y) {
     const uint8_t* p = &img.rgba[size_t(y * img.width + x) * 4];
     return {p[0], p[1], p[2]};
 }
-bool red(std::array<int, 3> c) { return c[0] > c[1] + 80 && c[0] > c[2] + 80; }
-bool yellow(std::array<int, 3> c) { return c[0] > c[2] + 80 && c[1] > c[2] + 60; }
+// By hue, not brightness: a face turned from the sun is a dark red, still red; yellow has as much green
+// as red, red has little of either other channel.
+bool red(std::array<int, 3> c) { return c[0] > 60 && c[0] > 2 * c[1] && c[0] > 2 * c[2]; }
+bool yellow(std::array<int, 3> c) { return c[0] > 60 && c[1] > c[0] / 2 && c[0] > 2 * c[2] && c[1] > 2 * c[2]; }
 
 TEST_F(GarageScriptTest, ABusAndItsColourBoughtInTheGarageAreWhatMissionOneIsDrivenIn) {
     const std::string garage = path("garage.png"), preview = path("preview.png"), level = path("level.png");
