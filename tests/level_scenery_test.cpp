@@ -123,23 +123,39 @@ TEST_F(LevelSceneryTest, TheShownMapHasStreetsFurnitureAndBuildingsOnReadableMod
 }
 
 TEST_F(LevelSceneryTest, EveryStopHasItsShelterBesideItAndTheBusItsWheelsAndWindows) {
+    GameObject* map = shownMap();
     GameObject* level = eng->activeScene().findPath("Levels/40");
-    ASSERT_NE(level, nullptr);
-    int stops = 0;
-    for (auto& c : level->children()) {
-        if (c->name.rfind("Stop", 0) != 0) continue;
-        ++stops;
-        GameObject* shelter = c->findChild("Shelter");
-        ASSERT_NE(shelter, nullptr) << c->name;
+    ASSERT_TRUE(map && level);
+    // The shelters stand on the map, one behind each bay; the level's stops lie in some of the bays.
+    std::vector<GameObject*> shelters;
+    std::vector<GameObject*> todo{map};
+    while (!todo.empty()) {
+        GameObject* g = todo.back();
+        todo.pop_back();
+        for (auto& c : g->children()) todo.push_back(c.get());
+        if (g->name == "Shelter") shelters.push_back(g);
+    }
+    ASSERT_FALSE(shelters.empty());
+    for (GameObject* shelter : shelters) {
         auto* b = shelter->getComponent<ModelBatch>();
-        ASSERT_TRUE(b) << c->name;
+        ASSERT_TRUE(b) << shelter->path();
         EXPECT_EQ(b->models, std::vector<std::string>{"models/busstop.glb"});
         ASSERT_EQ(b->instances.size(), 1u);
         ASSERT_TRUE(b->loaded(0));
         for (const char* node : {"Shelter", "Roof", "Bench", "SignPole", "Bay"})
             EXPECT_GE(b->modelData(0)->findNode(node), 0) << node;
-        Vec3 d = shelter->transform().position() - c->transform().position();
-        EXPECT_LT(std::hypot(d.x, d.z), 12.0f) << c->name;
+    }
+    int stops = 0;
+    for (auto& c : level->children()) {
+        if (c->name.rfind("Stop", 0) != 0) continue;
+        ++stops;
+        float nearest = 1e30f;
+        for (GameObject* shelter : shelters) {
+            Vec3 d = shelter->transform().position() - c->transform().position();
+            nearest = std::min(nearest, std::hypot(d.x, d.z));
+        }
+        // The shelter's origin is the bay's back kerb, half the bay's depth from the stop.
+        EXPECT_LT(nearest, 4.0f) << c->name;
     }
     EXPECT_GE(stops, 2);
 

@@ -18,15 +18,21 @@ Every collision costs a life and the bus's sensors measure boxes along the world
 markings and furniture on the pavement are visual only, and the only colliders here are axis-aligned
 boxes over the lots (never over a carriageway) and round the parked vehicles.
 
-Budgets (software rendering at 1280x720 must hold 60 fps at quality 2 on two cores):
-  - buildings: at most about 12 per 40 x 40 m lot, 38..212 triangles each (about 1.5 k per lot);
-    one collider per lot, round the buildings that line its edges;
-  - a street piece of 60 m: 2 kerb instances, about 10 marking quads, 2..4 lamps (100 triangles),
-    2..3 trees (198), now and then a bench and a bin; zebras of 12 quads at some crossings;
-  - a park lot: fence sections of 4 m (156 triangles each) and a few trees instead of buildings;
-  - culling: furniture is not drawn beyond 160 m, kerbs and markings beyond 220 m, buildings
-    out to the camera's far clip; every copy is culled by its own sphere first.
-  - a map of 4 x 3 blocks comes to about 60 k triangles in all, of which a driver sees a third.
+Budgets (software rendering at 1280x720 must hold 60 fps at quality 2 on two cores, with the rest of
+the frame; all of it goes through instanced draws):
+  - buildings: a row along each side of a lot that looks onto a street, 2..3 buildings of
+    38..212 triangles per 22 m lot; lots that face no street stay open ground; one collider per lot;
+  - a street piece of 90 m: 2 kerb copies (20 triangles), about 12 marking quads, 3 lamps (100
+    triangles), 2 trees (198), now and then a bench and a bin; zebra copies of 12 triangles at some
+    crossings; a give-way sign before each zebra;
+  - parks (15 % of the lots): fence sections of 8 m (156 triangles) on the street sides, a tree
+    per 14 x 14 m;
+  - parked vehicles: 680..690 triangles each, the largest single item, so they go at 150 m;
+  - reach: furniture 160 m, kerbs and markings 220 m, buildings the camera's far clip; every copy is
+    culled by its own sphere before any of its meshes is looked at;
+  - per map, all copies: about 34 k triangles (2 x 2 blocks) to 142 k (the largest town) in 400..1600
+    copies and 60..400 objects; at the render bench's start of levels 40 and 70, 12 % and 23 % of the
+    copies pass culling.
 """
 import math
 
@@ -73,6 +79,7 @@ PARK_SHARE = 0.15       # lots that are small parks behind a fence instead of bu
 BUILDING_DEPTH = 12.0
 FURNITURE_REACH = 160.0
 STREET_REACH = 220.0
+VEHICLE_REACH = 150.0
 
 
 def r2(v):
@@ -228,9 +235,36 @@ def mark(batch, piece, s0, s1, across, width=MARK_W):
     batch.add(MODELS["marking"], x, ROAD_TOP, z, piece.yaw, (width, 1, s1 - s0))
 
 
+def corner_circles(pieces, circles):
+    """Circles for the places where pieces meet at an angle and no junction circle was given: a corner
+    of two streets, or a crossing the layout did not list. Inside one, kerbs and lines stop, so that no
+    kerb runs on across the other street. The gentle bends of a curve (chains of short pieces) need none."""
+    ends = {}
+    for p in pieces:
+        for (x, z), (dx, dz) in (((p.ax, p.az), (p.dx, p.dz)),
+                                 ((p.ax + p.dx * p.length, p.az + p.dz * p.length), (-p.dx, -p.dz))):
+            ends.setdefault((round(x, 1), round(z, 1)), []).append((dx, dz, p.half))
+    out = []
+    for (x, z), arms in ends.items():
+        if len(arms) < 2 or any(math.hypot(x - cx, z - cz) < r for cx, cz, r in circles):
+            continue
+        # The sharpest angle between two arms leaving the point; two arms in line make no corner.
+        sharpest = math.pi
+        for i in range(len(arms)):
+            for j in range(i + 1, len(arms)):
+                c = arms[i][0] * arms[j][0] + arms[i][1] * arms[j][1]
+                sharpest = min(sharpest, math.acos(max(-1.0, min(1.0, c))))
+        if len(arms) == 2 and sharpest > math.radians(150):
+            continue
+        half = max(a[2] for a in arms)
+        out.append((x, z, min(half / math.sin(sharpest / 2), 3 * half)))
+    return out
+
+
 def streets(layout, rng, street, furniture):
     circles = [(float(j["pos"][0]), float(j["pos"][1]), float(j["radius"])) for j in layout.get("junctions", [])]
     pieces = [Piece(r) for r in layout.get("roads", []) if math.hypot(r["b"][0] - r["a"][0], r["b"][1] - r["a"][1]) > 0.05]
+    circles += corner_circles(pieces, circles)
     bays = attach_bays(pieces, layout.get("bays", []))
     for p in pieces:
         near = near_circles(p, circles)
@@ -246,6 +280,9 @@ def streets(layout, rng, street, furniture):
         centre = p.clear(0.0, near)
         if not p.oneway:
             for s0, s1 in centre:
+                # Clear of the zebra zones next to the crossings.
+                s0 += (ZEBRA_LEN + 2.0) if s0 > 0.5 else 0.0
+                s1 -= (ZEBRA_LEN + 2.0) if s1 < p.length - 0.5 else 0.0
                 span = s1 - s0
                 if span < DASH:
                     continue
@@ -383,7 +420,7 @@ def lot_objects(index, lot, pieces, rng, objects):
     else:
         # Houses on the small lots, blocks of flats, shops and houses on the others; a row of
         # buildings along each side that looks onto a street.
-        styles = BUILDING_STYLES if min(lx, lz) > 24 else [BUILDING_STYLES[1], BUILDING_STYLES[3]]
+        styles = BUILDING_STYLES if min(lx, lz) >= 18 else [BUILDING_STYLES[1], BUILDING_STYLES[3]]
         d_ns = min(BUILDING_DEPTH, lz / 2)
         d_ew = min(BUILDING_DEPTH, lx / 2)
         height = 0.0
@@ -454,7 +491,7 @@ def parked_vehicle(name, pos, along_x, colors, car_path, rng):
         "position": [r2(x), 0, r2(z)],
         "components": [
             {"type": "ModelBatch", "models": [file], "instances": [inst(0, 0, 0, 0, yaw)],
-             "placeholderSize": [w, h, length], "paintMaterial": "paint"},
+             "placeholderSize": [w, h, length], "paintMaterial": "paint", "drawDistance": VEHICLE_REACH},
             {"type": "BoxCollider", "center": [0, r2(h / 2), 0], "size": [r2(v) for v in size]},
             {"type": "CarColor", "carColor": colors, "car": car_path, "material": 0},
         ],
