@@ -35,6 +35,7 @@ the frame; all of it goes through instanced draws):
     copies pass culling.
 """
 import math
+import random
 
 MODELS = {
     "kerb": "models/kerb.glb",
@@ -366,23 +367,24 @@ def row(rng, length, depth, styles):
 
 
 def facing_sides(lot, pieces, reach=25.0):
-    """Which sides of a lot look onto a street: a set of "n", "s", "e", "w" (+Z, -Z, +X, -X)."""
+    """Which sides of a lot look onto a street: a set of "n", "s", "e", "w" (+Z, -Z, +X, -X). A side
+    does when a street's centre line passes in front of some part of it within `reach`."""
     (x0, z0), (x1, z1) = lot["min"], lot["max"]
     sides = set()
-    for p in pieces:
-        for t in (0.0, 0.25, 0.5, 0.75, 1.0):
-            x = p.ax + p.dx * p.length * t
-            z = p.az + p.dz * p.length * t
-            if x0 <= x <= x1:
-                if z1 < z <= z1 + reach:
-                    sides.add("n")
-                if z0 - reach <= z < z0:
-                    sides.add("s")
-            if z0 <= z <= z1:
-                if x1 < x <= x1 + reach:
-                    sides.add("e")
-                if x0 - reach <= x < x0:
-                    sides.add("w")
+    for key, (ax, az), (bx, bz), (ox, oz) in (("n", (x0, z1), (x1, z1), (0, 1)), ("s", (x0, z0), (x1, z0), (0, -1)),
+                                              ("e", (x1, z0), (x1, z1), (1, 0)), ("w", (x0, z0), (x0, z1), (-1, 0))):
+        n = max(2, int(math.hypot(bx - ax, bz - az) // 4) + 1)
+        for k in range(n + 1):
+            px, pz = ax + (bx - ax) * k / n, az + (bz - az) * k / n
+            for p in pieces:
+                t = max(0.0, min(p.length, (px - p.ax) * p.dx + (pz - p.az) * p.dz))
+                qx, qz = p.ax + p.dx * t, p.az + p.dz * t
+                ahead = (qx - px) * ox + (qz - pz) * oz
+                if 0 < ahead <= reach and math.hypot(qx - px, qz - pz) <= reach:
+                    sides.add(key)
+                    break
+            if key in sides:
+                break
     return sides
 
 
@@ -467,6 +469,9 @@ def map_scenery(layout, rng):
     """The scenery of one map as scene objects: "Street" (kerbs, pavements and markings), "Furniture"
     (lamps, trees, signs, benches, bins) and one object per lot with its buildings or park and its
     collider."""
+    # One draw from the caller's generator, whatever the scenery needs: changing the scenery then moves
+    # nothing the map builder places after it.
+    rng = random.Random(rng.random())
     street, furniture = Batch(), Batch()
     pieces = streets(layout, rng, street, furniture)
     objects = [
