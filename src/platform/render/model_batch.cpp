@@ -71,7 +71,7 @@ const ModelBatch::Slot& ModelBatch::slot(size_t index) const {
     return s;
 }
 
-std::shared_ptr<const Model> ModelBatch::modelData(size_t index) const { return slot(index).data; }
+const std::shared_ptr<const Model>& ModelBatch::modelData(size_t index) const { return slot(index).data; }
 
 const std::string& ModelBatch::error(size_t index) const { return slot(index).error; }
 

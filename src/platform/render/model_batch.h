@@ -59,7 +59,7 @@ public:
 
     // Per entry of `models`: the file's data (null when it cannot be read) and why not; the file is
     // read on the first ask. Instances naming no entry are dropped at creation, with a log line.
-    std::shared_ptr<const Model> modelData(size_t index) const;
+    const std::shared_ptr<const Model>& modelData(size_t index) const;
     const std::string& error(size_t index) const;
     bool loaded(size_t index) const { return modelData(index) != nullptr; }
     bool painted() const { return !paintMaterial.empty() && paintColor.a > 0; }

@@ -118,19 +118,21 @@ void Renderer::collectBatch(GameObject& obj, const ModelBatch& batch) {
     std::vector<const gl::BatchModel*>& flat = batchScratch_;
     flat.assign(batch.models.size(), nullptr);
     for (size_t k = 0; k < batch.models.size(); ++k)
-        if (auto data = batch.modelData(k))
+        if (const auto& data = batch.modelData(k))
             flat[k] = &batchModels_->get(data, batch.models[k], *modelMeshes_, *textures_);
-    const gl::BatchModel placeholder{{gl::BatchPart{meshes_->get("box"),
-                                                    nullptr,
-                                                    ModelBatch::kPlaceholderColor,
-                                                    "",
-                                                    {0, 0.5f, 0},
-                                                    {},
-                                                    {1, 1, 1},
-                                                    {0, 0, 0},
-                                                    {1, 1, 1}}},
-                                     {0, 0.5f, 0},
-                                     0.87f};
+    if (!batchPlaceholder_) {
+        // A box standing on the copy's spot, scaled by the batch's placeholder size.
+        batchPlaceholder_ = std::make_unique<gl::BatchModel>();
+        gl::BatchPart box;
+        box.mesh = meshes_->get("box");
+        box.color = ModelBatch::kPlaceholderColor;
+        box.position = {0, 0.5f, 0};
+        box.boundsSize = {1, 1, 1};
+        batchPlaceholder_->parts.push_back(box);
+        batchPlaceholder_->centre = {0, 0.5f, 0};
+        batchPlaceholder_->radius = 0.87f;
+    }
+    const gl::BatchModel& placeholder = *batchPlaceholder_;
     const bool paint = batch.painted();
     for (const ModelBatchInstance& in : batch.instances) {
         if (in.model < 0 || size_t(in.model) >= flat.size()) continue;

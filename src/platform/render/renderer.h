@@ -79,6 +79,7 @@ private:
     Vec3 cullCamera_;
     float cullFarClip_ = 0;
     std::vector<const gl::BatchModel*> batchScratch_;
+    std::unique_ptr<gl::BatchModel> batchPlaceholder_;
     std::unique_ptr<UiPainter> painter_;
     std::vector<gl::DrawItem> items_;
     RenderStats stats_;
