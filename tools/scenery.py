@@ -27,9 +27,9 @@ the frame; all of it goes through instanced draws):
     crossings; a give-way sign before each zebra;
   - parks (15 % of the lots): fence sections of 8 m (156 triangles) on the street sides, a tree
     per 14 x 14 m;
-  - parked vehicles: 680..690 triangles each, the largest single item, so they go at 150 m;
-  - reach: furniture 160 m, kerbs and markings 220 m, buildings the camera's far clip; every copy is
-    culled by its own sphere before any of its meshes is looked at;
+  - parked vehicles: 680..690 triangles each, the largest single item, so they go at 120 m;
+  - reach: furniture 140 m, kerbs and markings 180 m, buildings and parks 300 m (the camera's far clip
+    is 600 m); every copy is culled by its own sphere before any of its meshes is looked at;
   - per map, all copies: about 34 k triangles (2 x 2 blocks) to 142 k (the largest town) in 400..1600
     copies and 60..400 objects; at the render bench's start of levels 40 and 70, 12 % and 23 % of the
     copies pass culling.
@@ -78,9 +78,10 @@ BUS_STOP_BAY = 15.0     # the bay length the shelter model is drawn for
 FENCE_SECTION = 8.0     # the 2 m fence model stretched
 PARK_SHARE = 0.15       # lots that are small parks behind a fence instead of buildings
 BUILDING_DEPTH = 12.0
-FURNITURE_REACH = 160.0
-STREET_REACH = 220.0
-VEHICLE_REACH = 150.0
+FURNITURE_REACH = 140.0
+STREET_REACH = 180.0
+VEHICLE_REACH = 120.0
+BUILDING_REACH = 300.0  # distance fog should have faded a block into the sky by here
 
 
 def r2(v):
@@ -459,7 +460,7 @@ def lot_objects(index, lot, pieces, rng, objects):
     objects.append({
         "name": name,
         "position": [r2(cx), 0, r2(cz)],
-        "components": [batch.component(),
+        "components": [batch.component(BUILDING_REACH),
                        {"type": "BoxCollider", "center": [r2(centre[0]), r2(height / 2), r2(centre[1])],
                         "size": [r2(size[0]), r2(height), r2(size[1])]}],
     })
