@@ -374,6 +374,7 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     std::printf("resolution %dx%d (world %dx%d)\n", st.window->width(), st.window->height(), s.sceneWidth,
                 s.sceneHeight);
     std::printf("objects %d drawn, %d culled\n", s.objects, s.culled);
+    std::printf("batched copies %d drawn, %d culled\n", s.batchInstances, s.batchCulled);
     std::printf("draw calls %d world, %d interface\n", s.drawCalls, s.interfaceDrawCalls);
     std::printf("frames %ld in %.2f s\n", frames, elapsed);
     std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);

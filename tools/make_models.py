@@ -923,6 +923,26 @@ def kerb():
     return [Node("Kerb", k)], m, {}
 
 
+def marking():
+    m = {"marking": mat((0.92, 0.92, 0.9), 0.0, 0.6)}
+    k = Mesh("Marking")
+    # One square metre of white road paint, lying on the ground; stretched into dashes, lines and
+    # zebra stripes.
+    k.quad("marking", (-0.5, 0.0, -0.5), (0.5, 0.0, -0.5), (0.5, 0.0, 0.5), (-0.5, 0.0, 0.5), (0, 1, 0))
+    return [Node("Marking", k)], m, {}
+
+
+def zebra():
+    m = {"marking": mat((0.92, 0.92, 0.9), 0.0, 0.6)}
+    z = Mesh("Zebra")
+    # Six metres of a zebra crossing across the road (X), one metre along it (Z): stripes of 0.5 m
+    # with 0.5 m gaps, stretched along the road to the crossing's length.
+    for k in range(6):
+        x0 = -3.0 + k + 0.25
+        z.quad("marking", (x0, 0.0, -0.5), (x0 + 0.5, 0.0, -0.5), (x0 + 0.5, 0.0, 0.5), (x0, 0.0, 0.5), (0, 1, 0))
+    return [Node("Zebra", z)], m, {}
+
+
 BUILDINGS = [
     # name, (width, depth), storeys, wall colour, roof kind, shop front
     ("building_brick", (12.0, 10.0), 3, (0.62, 0.3, 0.22), "parapet", True),
@@ -1166,7 +1186,8 @@ def main():
                                "wheelbase": wb})
     report.append(("busstop", write("busstop", bus_stop(), "other", manifest)))
     for name, fn in (("streetlamp", street_lamp), ("tree", tree), ("trafficsign", traffic_sign),
-                     ("bench", bench_model), ("bin", bin_model), ("fence", fence), ("kerb", kerb),
+                     ("bench", bench_model), ("bin", bin_model), ("fence", fence), ("kerb", kerb), ("marking", marking),
+                     ("zebra", zebra),
                      ("arrow", arrow), ("stopmarker", stop_marker)):
         report.append((name, write(name, fn(), "other", manifest)))
     for b in BUILDINGS:

@@ -1,5 +1,6 @@
 #pragma once
-// Gives one material slot of another vehicle a random colour from a list, each time it is enabled.
+// Gives one material slot of another vehicle a random colour from a list, each time it is enabled. A
+// vehicle drawn by a model batch takes the colour as the batch's paint instead.
 #include <vector>
 
 #include "platform/core/behaviour.h"

@@ -15,6 +15,8 @@ struct RenderStats {
     int interfaceDrawCalls = 0;
     int objects = 0;  // meshes drawn after culling
     int culled = 0;
+    int batchInstances = 0;  // copies drawn by model batches, after their own culling
+    int batchCulled = 0;     // copies those batches left out (out of view or too far)
     bool hadCamera = false;
 };
 

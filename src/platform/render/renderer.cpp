@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/render/camera.h"
+#include "platform/render/gl/gl_batch_models.h"
 #include "platform/render/gl/gl_math.h"
 #include "platform/render/gl/gl_model_meshes.h"
 #include "platform/render/gl/gl_post.h"
@@ -17,6 +18,7 @@
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/model.h"
+#include "platform/render/model_batch.h"
 #include "platform/render/quality.h"
 #include "platform/render/window.h"
 
@@ -64,6 +66,7 @@ bool Renderer::init(std::string* error) {
     meshes_ = std::make_unique<gl::MeshLibrary>();
     modelMeshes_ = std::make_unique<gl::ModelMeshLibrary>();
     textures_ = std::make_unique<gl::TextureLibrary>();
+    batchModels_ = std::make_unique<gl::BatchModelLibrary>();
     textures_->setAssetsDir(engine_.config().assetsDir);
     painter_ = std::make_unique<UiPainter>();
     if (!scene_->init(error) || !post_->init(error)) return false;
@@ -100,7 +103,70 @@ void Renderer::collect(GameObject& obj) {
             items_.push_back(item);
         }
     }
+    if (auto* batch = obj.getComponent<ModelBatch>(); batch && batch->enabled()) collectBatch(obj, *batch);
     for (auto& child : obj.children()) collect(*child);
+}
+
+void Renderer::collectBatch(GameObject& obj, const ModelBatch& batch) {
+    if (!cullFrustum_ || batch.instances.empty()) return;
+    Transform& t = obj.transform();
+    const Vec3 objPosition = t.position();
+    const Quat objRotation = t.rotation();
+    const Vec3 objScale = t.lossyScale();
+    float reach = batch.drawDistance > 0 ? std::min(batch.drawDistance, cullFarClip_) : cullFarClip_;
+    // Per entry of the list: the flattened model, or null for a placeholder box.
+    std::vector<const gl::BatchModel*>& flat = batchScratch_;
+    flat.assign(batch.models.size(), nullptr);
+    for (size_t k = 0; k < batch.models.size(); ++k)
+        if (const auto& data = batch.modelData(k))
+            flat[k] = &batchModels_->get(data, batch.models[k], *modelMeshes_, *textures_);
+    if (!batchPlaceholder_) {
+        // A box standing on the copy's spot, scaled by the batch's placeholder size.
+        batchPlaceholder_ = std::make_unique<gl::BatchModel>();
+        gl::BatchPart box;
+        box.mesh = meshes_->get("box");
+        box.color = ModelBatch::kPlaceholderColor;
+        box.position = {0, 0.5f, 0};
+        box.boundsSize = {1, 1, 1};
+        batchPlaceholder_->parts.push_back(box);
+        batchPlaceholder_->centre = {0, 0.5f, 0};
+        batchPlaceholder_->radius = 0.87f;
+    }
+    const gl::BatchModel& placeholder = *batchPlaceholder_;
+    const bool paint = batch.painted();
+    for (const ModelBatchInstance& in : batch.instances) {
+        if (in.model < 0 || size_t(in.model) >= flat.size()) continue;
+        const gl::BatchModel* m = flat[size_t(in.model)];
+        Vec3 s{objScale.x * in.scale.x, objScale.y * in.scale.y, objScale.z * in.scale.z};
+        if (!m) {
+            m = &placeholder;
+            s = {s.x * batch.placeholderSize.x, s.y * batch.placeholderSize.y, s.z * batch.placeholderSize.z};
+        }
+        if (m->parts.empty()) continue;
+        Vec3 p{in.position.x * objScale.x, in.position.y * objScale.y, in.position.z * objScale.z};
+        Vec3 position = objPosition + objRotation.rotate(p);
+        Quat rotation = objRotation * Quat::axisAngle({0, 1, 0}, in.yaw);
+        Vec3 c = position + rotation.rotate({m->centre.x * s.x, m->centre.y * s.y, m->centre.z * s.z});
+        float r = m->radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        if ((c - cullCamera_).length() - r > reach || cullFrustum_->sphereOutside(c, r)) {
+            stats_.batchCulled++;
+            continue;
+        }
+        stats_.batchInstances++;
+        for (const gl::BatchPart& part : m->parts) {
+            gl::DrawItem item;
+            item.mesh = part.mesh;
+            item.texture = part.texture;
+            item.position = position + rotation.rotate({part.position.x * s.x, part.position.y * s.y,
+                                                        part.position.z * s.z});
+            item.rotation = rotation * part.rotation;
+            item.scale = {s.x * part.scale.x, s.y * part.scale.y, s.z * part.scale.z};
+            item.color = paint && part.material == batch.paintMaterial ? batch.paintColor : part.color;
+            item.boundsCentre = part.boundsCentre;
+            item.boundsSize = part.boundsSize;
+            items_.push_back(item);
+        }
+    }
 }
 
 void Renderer::collectModel(GameObject& obj, const MeshFilter& mf, const MeshRenderer& mr) {
@@ -182,8 +248,13 @@ void Renderer::drawWorld(int width, int height, int quality) {
     view.shadows = quality >= 4 && offscreenPass;
 
     items_.clear();
+    const gl::Frustum frustum(view.viewProjection);
+    cullFrustum_ = &frustum;
+    cullCamera_ = view.cameraPosition;
+    cullFarClip_ = farClip;
     for (Scene* s : {&engine_.persistentScene(), &engine_.activeScene()})
         for (auto& root : s->roots()) collect(*root);
+    cullFrustum_ = nullptr;
     scene_->draw(view, items_);
     stats_.drawCalls += scene_->stats().drawCalls;
     stats_.objects = scene_->stats().objects;

@@ -18,6 +18,7 @@ class Window;
 class UiPainter;
 class MeshFilter;
 class MeshRenderer;
+class ModelBatch;
 namespace gl {
 class ScenePass;
 class PostPass;
@@ -25,7 +26,10 @@ class RenderTarget;
 class MeshLibrary;
 class ModelMeshLibrary;
 class TextureLibrary;
+class BatchModelLibrary;
+struct BatchModel;
 struct DrawItem;
+struct Frustum;
 }  // namespace gl
 
 class Renderer : public RenderBackend {
@@ -55,6 +59,7 @@ private:
     bool init(std::string* error);
     void collect(GameObject& obj);
     void collectModel(GameObject& obj, const MeshFilter& mf, const MeshRenderer& mr);
+    void collectBatch(GameObject& obj, const ModelBatch& batch);
     void drawWorld(int width, int height, int quality);
 
     Engine& engine_;
@@ -68,6 +73,13 @@ private:
     std::unique_ptr<gl::MeshLibrary> meshes_;
     std::unique_ptr<gl::ModelMeshLibrary> modelMeshes_;
     std::unique_ptr<gl::TextureLibrary> textures_;
+    std::unique_ptr<gl::BatchModelLibrary> batchModels_;
+    // What model batches cull against while the world is collected.
+    const gl::Frustum* cullFrustum_ = nullptr;
+    Vec3 cullCamera_;
+    float cullFarClip_ = 0;
+    std::vector<const gl::BatchModel*> batchScratch_;
+    std::unique_ptr<gl::BatchModel> batchPlaceholder_;
     std::unique_ptr<UiPainter> painter_;
     std::vector<gl::DrawItem> items_;
     RenderStats stats_;

@@ -1,6 +1,8 @@
 #pragma once
 // Column-major 4x4 matrices as OpenGL takes them, and the one place where the engine's axes meet
 // OpenGL's: the view matrix.
+#include <cmath>
+
 #include "platform/core/math.h"
 
 namespace engine::gl {
@@ -35,5 +37,26 @@ Mat4 perspective(float fovYDegrees, float aspect, float nearClip, float farClip)
 // screen clockwise: see kFrontFaceClockwise.
 Mat4 viewMatrix(Vec3 cameraPosition, Quat cameraRotation);
 inline constexpr bool kFrontFaceClockwise = true;
+
+// Planes of the view frustum from the combined matrix (each row combination gives one plane).
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float sign = s ? -1.0f : 1.0f;
+                float* pl = p[i * 2 + s];
+                for (int c = 0; c < 4; ++c) pl[c] = m.at(3, c) + sign * m.at(i, c);
+                float len = std::sqrt(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2]);
+                if (len > 0)
+                    for (int c = 0; c < 4; ++c) pl[c] /= len;
+            }
+    }
+    bool sphereOutside(Vec3 c, float r) const {
+        for (auto& pl : p)
+            if (pl[0] * c.x + pl[1] * c.y + pl[2] * c.z + pl[3] < -r) return true;
+        return false;
+    }
+};
 
 }  // namespace engine::gl

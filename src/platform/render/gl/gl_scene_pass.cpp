@@ -83,27 +83,6 @@ void main() { fragColor = vec4(0.0, 0.0, 0.0, 0.38); }
 
 std::string concat(const char* a, const char* b) { return std::string(a) + b; }
 
-// Planes of the view frustum from the combined matrix (each row combination gives one plane).
-struct Frustum {
-    float p[6][4];
-    explicit Frustum(const Mat4& m) {
-        for (int i = 0; i < 3; ++i)
-            for (int s = 0; s < 2; ++s) {
-                float sign = s ? -1.0f : 1.0f;
-                float* pl = p[i * 2 + s];
-                for (int c = 0; c < 4; ++c) pl[c] = m.at(3, c) + sign * m.at(i, c);
-                float len = std::sqrt(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2]);
-                if (len > 0)
-                    for (int c = 0; c < 4; ++c) pl[c] /= len;
-            }
-    }
-    bool sphereOutside(Vec3 c, float r) const {
-        for (auto& pl : p)
-            if (pl[0] * c.x + pl[1] * c.y + pl[2] * c.z + pl[3] < -r) return true;
-        return false;
-    }
-};
-
 }  // namespace
 
 ScenePass::~ScenePass() {
