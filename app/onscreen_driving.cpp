@@ -15,7 +15,15 @@ OnScreenDriving::~OnScreenDriving() { engine_.removeSystem(this); }
 
 void OnScreenDriving::onFrameStart() {
     controls_.setScreenSize(screenSize_());
-    controls_.setEnabled(engine_.findObjectOfType<engine::VehicleController>() != nullptr);
+    // The menu's showroom has a bus too, with its vehicle controller switched off: only a level's bus,
+    // handed to the player, is driven.
+    bool driving = false;
+    for (auto* vc : engine_.findObjectsOfType<engine::VehicleController>())
+        if (vc->isActiveAndEnabled()) {
+            driving = true;
+            break;
+        }
+    controls_.setEnabled(driving);
 }
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #pragma once
 // The on-screen pedals and wheel of a run: laid out on the screen size the run gives at each frame's
-// start and working only while a level is played, that is while the scene has a bus. Windowed play,
-// screenshots and scripts all have them, so that a script can drive with them and a picture shows them.
+// start and working only while a level is played, that is while a bus's vehicle controller is on.
+// Windowed play, screenshots and scripts all have them, so that a script can drive with them and a
+// picture shows them.
 #include <functional>
 
 #include "platform/core/engine.h"

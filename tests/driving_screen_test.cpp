@@ -28,11 +28,11 @@ protected:
 // pedals and the wheel: without the on-screen controls the bus would not move.
 TEST_F(DrivingScreenTest, AMissionIsWonWithTheOnScreenPedalsAndWheel) {
     ScreenRun r = level("--headless", "1",
-                  "wait 0.2\n"
-                  "autopilot touch\n"
-                  "until text \"LEVEL COMPLETE\" 200\n"
-                  "autopilot off\n"
-                  "print pref Gold\n");
+                        "wait 0.2\n"
+                        "autopilot touch\n"
+                        "until text \"LEVEL COMPLETE\" 200\n"
+                        "autopilot off\n"
+                        "print pref Gold\n");
     ASSERT_EQ(r.exitCode, 0) << r.failure();
     EXPECT_EQ(r.pref("Gold"), std::to_string(2000 + game::GameConfigs::LevelReward[0]));
 }
@@ -65,7 +65,10 @@ TEST_F(DrivingScreenTest, ControlsThatAreNotOnTheScreenCannotBePressed) {
     ScreenRun r = level("--headless", "1", "wait 0.1\npress SteerLeft\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.failure().find("not shown in this steering mode"), std::string::npos) << r.failure();
-    r = testing_support::runScript(dir_, "until scene 0-MENU\npress PedalGas\n",
+    // The menu's showroom bus stands with its vehicle controller off: no pedals there.
+    r = testing_support::runScript(dir_,
+                                   "until scene 0-MENU\nclick Accept\nclick FirstScreenClose\nwait 1\n"
+                                   "press PedalGas\n",
                                    {"--headless", "--data-dir", path("data")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.failure().find("no level is being played"), std::string::npos) << r.failure();
@@ -98,31 +101,31 @@ TEST_F(DrivingScreenTest, TheScreenShowsItsIconsControlsAndPanelsInOneLook) {
     const std::string start = path("start.png"), pressed = path("pressed.png"), paused = path("paused.png"),
                       lost = path("lost.png"), won = path("won.png");
     ScreenRun r = level("--offscreen", "21",
-                  "wait 1.2\n"
-                  "screenshot \"" +
-                      start +
-                      "\"\n"
-                      "click StartEngine\n"
-                      "press PedalGas\n"
-                      "screenshot \"" +
-                      pressed +
-                      "\"\n"
-                      "release PedalGas\n"
-                      "click Pause\n"
-                      "wait 6\n"  // the pause interstitial
-                      "screenshot \"" +
-                      paused +
-                      "\"\n"
-                      "click Resume\n"
-                      "until text \"Time is up!\" 300\n"
-                      "wait 6\n"  // the loss interstitial
-                      "screenshot \"" +
-                      lost +
-                      "\"\n"
-                      "set pref Pearl int 8\n"
-                      "click SkipPearl\n"
-                      "screenshot \"" +
-                      won + "\"\n");
+                        "wait 1.2\n"
+                        "screenshot \"" +
+                            start +
+                            "\"\n"
+                            "click StartEngine\n"
+                            "press PedalGas\n"
+                            "screenshot \"" +
+                            pressed +
+                            "\"\n"
+                            "release PedalGas\n"
+                            "click Pause\n"
+                            "wait 6\n"  // the pause interstitial
+                            "screenshot \"" +
+                            paused +
+                            "\"\n"
+                            "click Resume\n"
+                            "until text \"Time is up!\" 300\n"
+                            "wait 6\n"  // the loss interstitial
+                            "screenshot \"" +
+                            lost +
+                            "\"\n"
+                            "set pref Pearl int 8\n"
+                            "click SkipPearl\n"
+                            "screenshot \"" +
+                            won + "\"\n");
     if (r.exitCode == 1 && r.out.empty()) GTEST_SKIP() << "no offscreen OpenGL here";
     ASSERT_EQ(r.exitCode, 0) << r.failure();
     // Every picture the screen names is there, the arrow's model too.
