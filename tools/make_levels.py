@@ -742,9 +742,12 @@ def level_scene():
                              {"type": "FollowCamera", "enabled": False, "distance": 16, "height": 7}],
               # The direction arrow: a chevron (tools/make_models.py) that the level controller turns
               # towards the armed stop, held where the picture shows it just above the bus.
-              "children": [{"name": "arrow", "position": [0, 1.7, 10],
-                            "components": [{"type": "ModelInstance", "model": "models/arrow.glb",
-                                            "placeholderSize": [1.6, 0.3, 1.2]}]}]}
+              # Its model stands tipped up towards the camera, so that the chevron reads from behind
+              # the bus and not edge on.
+              "children": [{"name": "arrow", "position": [0, 2.3, 10],
+                            "children": [{"name": "Chevron", "rotation": [-40, 0, 0], "scale": [1.25, 1.25, 1.25],
+                                          "components": [{"type": "ModelInstance", "model": "models/arrow.glb",
+                                                          "placeholderSize": [1.6, 0.3, 1.2]}]}]}]}
     return {"objects": [
         camera,
         {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light"}]},
