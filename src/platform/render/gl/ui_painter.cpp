@@ -83,14 +83,17 @@ void blend(uint8_t* texel, Rgb colour, float a) {
     texel[3] = uint8_t(std::lround(oa * 255.0f));
 }
 
+// The outermost colours of the wheel and the pedal.
+constexpr Rgb kWheelEdge{0.3f, 0.32f, 0.36f}, kPedalEdge{0.6f, 0.62f, 0.66f};
+
 // A wheel as a driver sees it: a dark rim with a bright mark at the top (so that its turn shows), three
 // metal spokes (left, right, down) and a hub.
 void paintWheel(uint8_t* texel, float px, float py) {
     float dx = px - kWheelCentre, dy = py - kWheelCentre;
     float d = std::hypot(dx, dy);
     float angle = std::atan2(dx, -dy) * kRadToDeg;  // clockwise from the top
-    const Rgb rubber{0.12f, 0.13f, 0.15f}, rubberEdge{0.3f, 0.32f, 0.36f}, metal{0.62f, 0.64f, 0.68f},
-        hub{0.2f, 0.21f, 0.24f}, mark{0.98f, 0.6f, 0.1f};
+    const Rgb rubber{0.12f, 0.13f, 0.15f}, rubberEdge = kWheelEdge, metal{0.62f, 0.64f, 0.68f},
+                                           hub{0.2f, 0.21f, 0.24f}, mark{0.98f, 0.6f, 0.1f};
     // Spokes first, so that the rim and the hub cover their ends.
     float spokeHalf = 13;
     if (d < kRimInner + 2) {
@@ -110,7 +113,7 @@ void paintWheel(uint8_t* texel, float px, float py) {
 // A pedal: a metal frame round a rubber plate with grip ribs across it.
 void paintPedal(uint8_t* texel, float px, float py) {
     const float cx = kPedalLeft + kPedalWidth * 0.5f, cy = kPedalHeight * 0.5f;
-    const Rgb frame{0.6f, 0.62f, 0.66f}, plate{0.14f, 0.15f, 0.17f}, rib{0.3f, 0.31f, 0.35f};
+    const Rgb frame = kPedalEdge, plate{0.14f, 0.15f, 0.17f}, rib{0.3f, 0.31f, 0.35f};
     blend(texel, frame,
           coverage(-roundedBox(px, py, cx, cy, kPedalWidth * 0.5f - 4, kPedalHeight * 0.5f - 4, 24)));
     float inPlate = -roundedBox(px, py, cx, cy, kPedalWidth * 0.5f - 14, kPedalHeight * 0.5f - 14, 16);
@@ -131,16 +134,26 @@ ImageData makeControlsAtlas() {
         for (int x = 0; x < kAtlasWidth; ++x) {
             float px = float(x) + 0.5f, py = float(y) + 0.5f;
             uint8_t* texel = &img.rgba[(size_t(y) * size_t(kAtlasWidth) + size_t(x)) * 4];
+            Rgb edge{1, 1, 1};
             if (px < 2 * kWheelCentre) {
                 paintWheel(texel, px, py);
+                edge = kWheelEdge;
             } else if (px < kPedalLeft + kPedalWidth) {
                 paintPedal(texel, px, py);
+                edge = kPedalEdge;
             } else if (py < kPadSize) {
                 float a = coverage(-roundedBox(px, py, kPadLeft + kPadSize * 0.5f, kPadSize * 0.5f, padHalf,
                                                padHalf, kPadCorner));
                 blend(texel, {1, 1, 1}, a);
             } else if (px >= kSolidLeft && py >= kSolidTop) {
                 blend(texel, {1, 1, 1}, 1);
+            }
+            // Clear texels take the colour of the shape's edge beside them, so that filtering there
+            // fades the edge out instead of darkening it.
+            if (texel[3] == 0) {
+                texel[0] = uint8_t(std::lround(edge.r * 255.0f));
+                texel[1] = uint8_t(std::lround(edge.g * 255.0f));
+                texel[2] = uint8_t(std::lround(edge.b * 255.0f));
             }
         }
     return img;
