@@ -134,3 +134,34 @@ TEST_F(FingersTest, TheAutopilotSteersWithTheWheelOrTheSteeringPads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every mode's pads sized for a thumb, clear of the screen's edges and of the advert banner's strip
+// along the bottom middle (x 320..960, the lowest 100 units of a 1280 x 720 screen).
+TEST(OnScreenLayout, PadsAreThumbSizedAndKeepClearOfTheEdgesAndTheBanner) {
+    const int savedMode = engine::MobileInput::mode();
+    engine::Engine e(engine::EngineConfig{});
+    engine::DrivingControls controls(e, {1280, 720});
+    e.addSystem(&controls);
+    for (int mode : {0, 1, 2}) {
+        engine::MobileInput::setMode(mode);
+        e.frame(kFrame);
+        ASSERT_FALSE(controls.pads().empty()) << mode;
+        for (const auto& p : controls.pads()) {
+            SCOPED_TRACE(p.name + " in mode " + std::to_string(mode));
+            float x0 = p.x * 1280, y0 = p.y * 720, x1 = (p.x + p.w) * 1280, y1 = (p.y + p.h) * 720;
+            EXPECT_GE(x1 - x0, 90);
+            EXPECT_GE(y1 - y0, 90);
+            EXPECT_GE(x0, 20);
+            EXPECT_GE(y0, 20);
+            EXPECT_LE(x1, 1260);
+            EXPECT_LE(y1, 700);
+            bool overBanner = x1 > 320 && x0 < 960 && y1 > 620;
+            EXPECT_FALSE(overBanner);
+        }
+    }
+    engine::MobileInput::setMode(savedMode);
+}
+
+}  // namespace
