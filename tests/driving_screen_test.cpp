@@ -143,8 +143,8 @@ TEST_F(DrivingScreenTest, TheScreenShowsItsIconsControlsAndPanelsInOneLook) {
     EXPECT_TRUE(light(at(s, 570, 62)));
     EXPECT_TRUE(orange(at(s, 578, 39)));
     EXPECT_TRUE(light(at(s, 982, 50)));
-    // START: green, with the white key's blade.
-    EXPECT_TRUE(green(at(s, 540, 520)));
+    // START in the primary actions' orange, with the white key's blade.
+    EXPECT_TRUE(orange(at(s, 540, 520)));
     EXPECT_TRUE(white(at(s, 578, 554)));
     // The pedals carry their arrows, green up on the gas and red down on the brake, and the wheel its
     // orange mark at the top.

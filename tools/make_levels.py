@@ -518,7 +518,7 @@ def level_object(name, plan, rng, params, free):
     # strip along the bottom edge where the advert banner shows, between the wheel and the pedals.
     controls = {"name": "Controls", "components": [{"type": "Canvas", "sortOrder": 5}, full_rect()], "children": [
         {"name": "StartEngine",
-         "components": [rect(0.5, 1, -120, -214, 120, -118), rounded(look.GOOD),
+         "components": [rect(0.5, 1, -120, -214, 120, -118), rounded(look.ACCENT),
                         {"type": "Button", "onClick": [
                             {"target": "Levels/%s/StartPoint" % name, "component": "StartPointScript",
                              "method": "StartEngine"},
@@ -572,6 +572,9 @@ def button(name, label, rect_comp, color, calls, size=look.T_BUTTON, extra=None,
 def centre(x0, y0, x1, y1):
     return rect(0.5, 0.5, x0, y0, x1, y1)
 
+
+# Buttons whose labels name an action and its price are set a little smaller, to keep a margin.
+T_LONG = look.T_BUTTON - 2
 
 # The driving screen's counters: a rounded chip with its icon at the left and the value beside it.
 CHIP_H = 72
@@ -648,16 +651,16 @@ def hud_and_panels():
     ]
     lose_buttons = [
         button("ResumePearl", "CONTINUE  1 PEARL", centre(-370, -62, -10, 12), ACCENT,
-               [call(lose + "/ResumePearl", "LevelResumer", "Click")], 28,
+               [call(lose + "/ResumePearl", "LevelResumer", "Click")], T_LONG,
                [{"type": "LevelResumer", "nomoney": no_money, "Pearl": 1}]),
         button("ResumeVideo", "CONTINUE  WATCH AD", centre(10, -62, 370, 12), ACCENT,
-               [call(lose + "/ResumeVideo", "ApplicationKit", "ResumeVideo", "resumelevel")], 28,
+               [call(lose + "/ResumeVideo", "ApplicationKit", "ResumeVideo", "resumelevel")], T_LONG,
                [{"type": "ApplicationKit"}]),
         button("SkipPearl", "SKIP LEVEL  8 PEARLS", centre(-370, 26, -10, 100), NEUTRAL,
-               [call(lose + "/SkipPearl", "LevelSkipper", "Click")], 28,
+               [call(lose + "/SkipPearl", "LevelSkipper", "Click")], T_LONG,
                [{"type": "LevelSkipper", "nomoney": no_money, "Pearl": 8}]),
         button("SkipVideo", "SKIP LEVEL  WATCH AD", centre(10, 26, 370, 100), NEUTRAL,
-               [call(lose + "/SkipVideo", "ApplicationKit", "ResumeVideo", "skiplevel")], 28,
+               [call(lose + "/SkipVideo", "ApplicationKit", "ResumeVideo", "skiplevel")], T_LONG,
                [{"type": "ApplicationKit"}]),
         button("Restart", "RESTART", centre(-370, 114, -10, 188), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
         button("MainMenu", "MENU", centre(10, 114, 370, 188), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
@@ -672,7 +675,7 @@ def hud_and_panels():
     ]
     win_buttons = [
         button("DoubleReward", "2x REWARD  WATCH AD", centre(-370, -60, -10, 14), NEUTRAL,
-               [call(loader, "LevelLoader", "DoubleReward")], 26),
+               [call(loader, "LevelLoader", "DoubleReward")], T_LONG),
         button("Next", "NEXT LEVEL", centre(10, -60, 370, 14), ACCENT, [call(loader, "LevelLoader", "NextLevel")]),
         button("Restart", "RESTART", centre(-370, 30, -10, 104), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
         button("MainMenu", "MENU", centre(10, 30, 370, 104), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),

@@ -9,7 +9,7 @@ PANEL = [0.07, 0.09, 0.13, 0.88]
 PANEL_SOLID = [0.07, 0.09, 0.13, 0.97]
 NEUTRAL = [0.22, 0.26, 0.33, 1]
 # Actions: the primary one (START, Play, Buy, Next), danger (Quit, a lost level), success (a won level,
-# the engine's start), and a secondary blue.
+# a bus chosen), and a secondary blue.
 ACCENT = [0.98, 0.6, 0.1, 1]
 DANGER = [0.8, 0.22, 0.2, 1]
 GOOD = [0.2, 0.62, 0.32, 1]
