@@ -1,8 +1,9 @@
 #pragma once
 // Draws the interface over the rendered world: every element of the active canvases in draw-list order,
-// each canvas scaled from its reference resolution to the screen. Images (colour, texture, horizontal
-// fill), raw images, texts, and the looks of buttons, sliders and scrollbars. Under the canvases, the
-// on-screen driving controls while the interface shows them (onscreen_controls.h).
+// each canvas scaled from its reference resolution to the screen. Images (colour, rounded corners,
+// texture, horizontal fill), raw images, texts, and the looks of buttons, sliders and scrollbars. Under
+// the canvases, the on-screen driving controls while the interface shows them (onscreen_controls.h):
+// pedals as pedals and the steering wheel as a wheel that turns with the finger.
 #include <map>
 #include <memory>
 #include <string>
