@@ -691,7 +691,7 @@ def hud_and_panels():
     pause_panel = "PauseCanvas/PausePanel"
     pause = {"name": "PauseCanvas", "components": [{"type": "Canvas", "sortOrder": 20}, full_rect()], "children": [
         {"name": "PausePanel", "active": False, "components": [full_rect(), {"type": "Image", "color": BACKDROP}],
-         "children": frame(-290, 240, look.SECONDARY, "PAUSED", 300) + [
+         "children": frame(-290, 206, look.SECONDARY, "PAUSED", 300) + [
              button("Resume", "RESUME", centre(-250, -180, 250, -106), ACCENT, [call(loader, "LevelLoader", "Resume")]),
              button("Restart", "RESTART", centre(-250, -84, 250, -10), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
              button("MainMenu", "MENU", centre(-250, 12, 250, 86), NEUTRAL,

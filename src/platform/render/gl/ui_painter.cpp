@@ -162,14 +162,16 @@ ImageData makeControlsAtlas() {
 Vec2 atlasUv(float x, float y) { return {x / float(kAtlasWidth), y / float(kAtlasHeight)}; }
 
 // Nine pieces, so that the corners keep their roundness however the rectangle is stretched; the
-// corners' radius is `corner` pixels (at most half the shorter side).
+// corners' radius is `corner` pixels (at most half the shorter side). The pieces are cut from the
+// rounded pad's own edge, so that the shape fills the rectangle to its sides.
 void addRounded(gl::UiBatch& batch, unsigned atlas, gl::ScreenRect r, Color color, float corner) {
-    const float slice = kPadMargin + kPadCorner;
-    float k = std::min(corner * slice / kPadCorner, std::min(r.w, r.h) * 0.5f);
+    float k = std::min(corner, std::min(r.w, r.h) * 0.5f);
     const float xs[4] = {r.x, r.x + k, r.x + r.w - k, r.x + r.w};
     const float ys[4] = {r.y, r.y + k, r.y + r.h - k, r.y + r.h};
-    const float us[4] = {kPadLeft, kPadLeft + slice, kPadLeft + kPadSize - slice, kPadLeft + kPadSize};
-    const float vs[4] = {0, slice, kPadSize - slice, kPadSize};
+    const float lo = kPadMargin, hi = kPadSize - kPadMargin;
+    const float us[4] = {kPadLeft + lo, kPadLeft + lo + kPadCorner, kPadLeft + hi - kPadCorner,
+                         kPadLeft + hi};
+    const float vs[4] = {lo, lo + kPadCorner, hi - kPadCorner, hi};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
