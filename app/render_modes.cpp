@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "backends.h"
-#include "platform/input/driving_controls.h"
+#include "onscreen_driving.h"
 #include "platform/render/camera.h"
 #include "platform/render/lens_dirt.h"
 #include "platform/render/light.h"
@@ -26,7 +26,6 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
-#include "platform/vehicle/vehicle_controller.h"
 
 namespace app {
 
@@ -108,30 +107,6 @@ engine::GameObject* benchElement(engine::Engine& e, engine::GameObject* parent, 
     rt->offsetMax = {x + w, y + h};
     return g;
 }
-
-// Keeps the on-screen driving controls the size of the window and shows them only while a level is
-// played, that is while the scene has a bus. Registered between the window's events and the controls,
-// so that the controls work with this frame's size and state.
-class DrivingControlsFollower : public engine::EngineSystem {
-public:
-    DrivingControlsFollower(engine::Engine& e, engine::Window& window, engine::DrivingControls& controls)
-        : engine_(e), window_(window), controls_(controls) {
-        engine_.addSystem(this);
-    }
-    ~DrivingControlsFollower() override { engine_.removeSystem(this); }
-    DrivingControlsFollower(const DrivingControlsFollower&) = delete;
-    DrivingControlsFollower& operator=(const DrivingControlsFollower&) = delete;
-
-    void onFrameStart() override {
-        controls_.setScreenSize({float(window_.width()), float(window_.height())});
-        controls_.setEnabled(engine_.findObjectOfType<engine::VehicleController>() != nullptr);
-    }
-
-private:
-    engine::Engine& engine_;
-    engine::Window& window_;
-    engine::DrivingControls& controls_;
-};
 
 }  // namespace
 
@@ -260,10 +235,10 @@ int runWindowed(Session& session, const RenderOptions& options) {
     wo.vsync = true;
     Stage st;
     if (!openStage(st, e, wo, true, "window")) return 1;
-    engine::Vec2 size{float(st.window->width()), float(st.window->height())};
-    engine::DrivingControls controls(e, size);
-    DrivingControlsFollower follower(e, *st.window, controls);
-    e.addSystem(&controls);
+    engine::Window& window = *st.window;
+    OnScreenDriving driving(e, [&window] {
+        return engine::Vec2{float(window.width()), float(window.height())};
+    });
     applyQuality(*st.renderer, options.quality);
     startScene(e, options);
     st.window->swap();
@@ -296,6 +271,9 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
     engine::WindowOptions wo = offscreenWindow(options);
     Stage st;
     if (!openStage(st, e, wo, false, "screenshot")) return 1;
+    // The picture shows the driving screen as a player has it, pedals and wheel included.
+    engine::Vec2 size{float(st.window->width()), float(st.window->height())};
+    OnScreenDriving driving(e, [size] { return size; });
     applyQuality(*st.renderer, options.quality);
     st.renderer->setDrawing(false);
     startScene(e, options);

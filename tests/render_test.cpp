@@ -904,6 +904,54 @@ TEST_F(RenderGl, OnScreenDrivingControlsAreDrawnOnlyWhileEnabled) {
     eng->removeSystem(&controls);
 }
 
+TEST_F(RenderGl, TheSteeringWheelIsDrawnTurnedAsTheFingerTurnsIt) {
+    camera({0, 2, -10});
+    engine::DrivingControls controls(*eng, Vec2{float(kWidth), float(kHeight)});
+    eng->addSystem(&controls);
+    // The wheel's orange mark sits on its rim at the top while it is straight.
+    auto mark = [&](float degrees) {
+        const auto& w = controls.wheel();
+        float r = w.radius * kHeight * 0.8f, a = degrees * float(M_PI) / 180.0f;
+        return Vec2{w.cx * kWidth + r * std::sin(a), w.cy * kHeight - r * std::cos(a)};
+    };
+    auto orange = [](Rgb c) { return c.r > 150 && c.r > c.b + 100 && c.g > c.b + 40; };
+    ImageData straight = frame();
+    ASSERT_TRUE(controls.wheelShown());
+    Vec2 top = mark(0), right = mark(90);
+    EXPECT_TRUE(orange(pixelAt(straight, int(top.x), int(top.y))));
+    EXPECT_FALSE(orange(pixelAt(straight, int(right.x), int(right.y))));
+    // A finger put on the rim's top and moved a quarter turn round, in two steps.
+    engine::Input& in = engine::Input::of(*eng);
+    in.touchDown(1, mark(0) + Vec2{0, 4});
+    frame();
+    in.touchMove(1, mark(45));
+    frame();
+    in.touchMove(1, mark(90));
+    ImageData turned = frame();
+    EXPECT_NEAR(controls.wheelAngle(), 90, 1);
+    EXPECT_TRUE(orange(pixelAt(turned, int(right.x), int(right.y))));
+    EXPECT_FALSE(orange(pixelAt(turned, int(top.x), int(top.y))));
+    eng->removeSystem(&controls);
+}
+
+TEST_F(RenderGl, RoundedImagesLeaveTheirCornersOutAndKeepTheirSides) {
+    GameObject* c = canvas();
+    // A quarter of the canvas on this screen: 400 units are 100 pixels, a radius of 80 is 20.
+    element(c, "Square", 0, 0, 400, 400)->addComponent<engine::Image>()->color = {1, 1, 1, 1};
+    auto* round = element(c, "Round", 640, 0, 400, 400)->addComponent<engine::Image>();
+    round->color = {1, 1, 1, 1};
+    round->cornerRadius = 80;
+    ImageData px = frame();
+    Rgb bg = toRgb(engine::Renderer::kNoCameraColor), white{255, 255, 255};
+    EXPECT_LT(distance(pixelAt(px, 1, 1), white), 8) << "a square corner";
+    EXPECT_LT(distance(pixelAt(px, 161, 1), bg), 8) << "the rounded corner is left out";
+    EXPECT_LT(distance(pixelAt(px, 168, 8), white), 8) << "inside the corner's arc";
+    EXPECT_LT(distance(pixelAt(px, 210, 1), white), 8) << "the top side";
+    EXPECT_LT(distance(pixelAt(px, 161, 50), white), 8) << "the left side";
+    EXPECT_LT(distance(pixelAt(px, 210, 50), white), 8) << "the middle";
+    EXPECT_LT(distance(pixelAt(px, 258, 98), bg), 8) << "the opposite corner";
+}
+
 TEST_F(RenderGl, SliderShowsItsValueAsFill) {
     GameObject* c = canvas();
     GameObject* g = element(c, "Volume", 0, 300, 1280, 120);

@@ -67,6 +67,30 @@ TEST(ScriptLanguage, EveryModeWordOfTheAdvertCommandsParses) {
 }
 
 // Each script's bad line is reported with its number and a reason that points at the fault.
+TEST(ScriptLanguage, TheOnScreenControlsArePressedAndReleasedByName) {
+    auto r = parseScript(
+        "autopilot touch\n"
+        "press PedalGas\n"
+        "press SteeringWheel -90.5\n"
+        "release SteeringWheel\n"
+        "autopilot on\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.commands.size(), 5u);
+    const auto& c = r.commands;
+    EXPECT_EQ(c[0].op, Op::Autopilot);
+    EXPECT_TRUE(c[0].on);
+    EXPECT_TRUE(c[0].touch);
+    EXPECT_EQ(c[1].op, Op::Press);
+    EXPECT_EQ(c[1].arg, "PedalGas");
+    EXPECT_EQ(c[1].number, 0);
+    EXPECT_EQ(c[2].arg, "SteeringWheel");
+    EXPECT_EQ(c[2].number, -90.5f);
+    EXPECT_EQ(c[3].op, Op::Release);
+    EXPECT_EQ(c[3].arg, "SteeringWheel");
+    EXPECT_TRUE(c[4].on);
+    EXPECT_FALSE(c[4].touch);
+}
+
 TEST(ScriptLanguage, BadLinesNameTheirLineAndWhy) {
     struct Case {
         const char* script;
@@ -114,6 +138,13 @@ TEST(ScriptLanguage, BadLinesNameTheirLineAndWhy) {
         {"drag Level1 10\n", 1, "missing arguments (drag TARGET DX DY)"},
         {"drag Level1 10 up\n", 1, "'up' is not a number of pixels"},
         {"drag Level1 1e7 0\n", 1, "more pixels than any screen"},
+        {"press Throttle\n", 1, "unknown on-screen control 'Throttle'"},
+        {"press PedalGas 30\n", 1, "only the SteeringWheel is pressed at an angle"},
+        {"press SteeringWheel 200\n", 1, "at most 135 degrees"},
+        {"press SteeringWheel left\n", 1, "'left' is not a number of degrees"},
+        {"press\n", 1, "expected press CONTROL"},
+        {"release\n", 1, "missing arguments (release CONTROL)"},
+        {"release Horn\n", 1, "unknown on-screen control 'Horn'"},
     };
     for (const auto& c : cases) {
         auto r = parseScript(c.script);

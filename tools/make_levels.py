@@ -14,6 +14,10 @@ import os
 import random
 import sys
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ui_look as look  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
 
@@ -511,24 +515,42 @@ def level_object(name, plan, rng, params, free):
                                 {"type": "MeshRenderer", "materials": [{"name": "startspot", "color": [1, 1, 1, 1]}]},
                                 start]}]
     # The level's own start button: the engine starts when the player presses it. It sits above the
-    # strip along the bottom edge where the advert banner shows.
+    # strip along the bottom edge where the advert banner shows, between the wheel and the pedals.
     controls = {"name": "Controls", "components": [{"type": "Canvas", "sortOrder": 5}, full_rect()], "children": [
         {"name": "StartEngine",
-         "components": [rect(0.5, 1, -110, -200, 110, -100), {"type": "Image", "color": [0.1, 0.65, 0.25, 1]},
+         "components": [rect(0.5, 1, -120, -214, 120, -118), rounded(look.ACCENT),
                         {"type": "Button", "onClick": [
                             {"target": "Levels/%s/StartPoint" % name, "component": "StartPointScript",
                              "method": "StartEngine"},
                             {"target": "Levels/%s/Controls/StartEngine" % name, "component": "GameObject",
                              "method": "SetActive", "arg": False}]}],
-         "children": [{"name": "Label", "components": [full_rect(), text("START", 40)]}]}]}
+         "children": [icon("Icon", rect(0, 0.5, 22, -26, 74, 26), look.ICON_START),
+                      {"name": "Label", "components": [rect_span(0, 0, 1, 1, 74, 0, -14, 0),
+                                                       text("START", look.T_HEAD)]}]}]}
     return {"name": name, "active": False, "children": children + stop_children + [controls]}
 
 
-# The interface's look: dark translucent panels, white text, one accent colour for the primary action.
-BACKDROP = [0, 0, 0, 0.55]
-PANEL = [0.07, 0.08, 0.11, 0.92]
-NEUTRAL = [0.22, 0.25, 0.31, 1]
-ACCENT = [0.93, 0.55, 0.08, 1]
+# The interface's look (tools/ui_look.py, shared with the menu): dark translucent panels with rounded
+# corners, white text, one accent for the primary action, red for a loss, green for a win.
+BACKDROP = look.BACKDROP
+PANEL = look.PANEL
+NEUTRAL = look.NEUTRAL
+ACCENT = look.ACCENT
+
+
+def rect_span(ax0, ay0, ax1, ay1, x0, y0, x1, y1):
+    return {"type": "RectTransform", "anchorMin": [ax0, ay0], "anchorMax": [ax1, ay1],
+            "offsetMin": [x0, y0], "offsetMax": [x1, y1]}
+
+
+def rounded(color):
+    return {"type": "Image", "color": color, "cornerRadius": look.CORNER}
+
+
+def icon(name, rect_comp, sprite):
+    # Pictures take no pointer: a press on a counter's icon reaches what lies under it.
+    return {"name": name, "components": [rect_comp, {"type": "Image", "color": [1, 1, 1, 1], "sprite": sprite,
+                                                     "raycastTarget": False}]}
 
 
 def call(target, component, method, arg=None):
@@ -538,8 +560,8 @@ def call(target, component, method, arg=None):
     return c
 
 
-def button(name, label, rect_comp, color, calls, size=28, extra=None, active=True, dynamic=False):
-    comps = [rect_comp, {"type": "Image", "color": color}, {"type": "Button", "onClick": calls}]
+def button(name, label, rect_comp, color, calls, size=look.T_BUTTON, extra=None, active=True, dynamic=False):
+    comps = [rect_comp, rounded(color), {"type": "Button", "onClick": calls}]
     b = {"name": name, "components": comps + (extra or []),
          "children": [{"name": "Label", "components": [full_rect(), text(label, size, dynamic=dynamic)]}]}
     if not active:
@@ -551,98 +573,131 @@ def centre(x0, y0, x1, y1):
     return rect(0.5, 0.5, x0, y0, x1, y1)
 
 
+# Buttons whose labels name an action and its price are set a little smaller, to keep a margin.
+T_LONG = look.T_BUTTON - 2
+
+# The driving screen's counters: a rounded chip with its icon at the left and the value beside it.
+CHIP_H = 72
+ICON = 48
+
+
+def chip(name, rect_comp, sprite):
+    top = (CHIP_H - ICON) // 2
+    return {"name": name, "components": [rect_comp, rounded(PANEL)],
+            "children": [icon("Icon", rect(0, 0, 14, top, 14 + ICON, top + ICON), sprite)]}
+
+
 def hud_and_panels():
     loader = "LevelLoader"
+    value_left = 14 + ICON + 8
     hud = {"name": "HUD", "components": [{"type": "Canvas"}, full_rect()], "children": [
-        {"name": "Lives", "components": [rect(0, 0, 20, 20, 260, 70), text("0/0", 34, align=0, dynamic=True)]},
-        {"name": "Time", "components": [rect(0.5, 0, -100, 20, 100, 70), text("", 38, dynamic=True),
-                                         {"type": "TimeIndicator", "text": "HUD/Time"}]},
-        {"name": "Pearls", "components": [rect(1, 0, -260, 20, -20, 70), text("00", 34, align=2, dynamic=True),
+        # Lives used of the lives at start ("1/3"), under a heart.
+        chip("LivesBox", rect(0, 0, 20, 20, 200, 20 + CHIP_H), look.ICON_LIVES),
+        {"name": "Lives", "components": [rect(0, 0, 20 + value_left, 20, 186, 20 + CHIP_H),
+                                         text("0/0", look.T_HEAD, align=0, dynamic=True)]},
+        # The countdown hides itself, chip and clock with it, in a level without a time limit.
+        {"name": "Time", "components": [rect(0.5, 0, -100, 20, 100, 20 + CHIP_H), rounded(PANEL),
+                                        {"type": "TimeIndicator", "text": "HUD/Time/Value"}],
+         "children": [icon("Icon", rect(0, 0, 14, (CHIP_H - ICON) // 2, 14 + ICON, (CHIP_H + ICON) // 2),
+                           look.ICON_TIME),
+                      {"name": "Value", "components": [rect_span(0, 0, 1, 1, value_left, 0, -14, 0),
+                                                       text("", look.T_HEAD, dynamic=True)]}]},
+        chip("PearlsBox", rect(1, 0, -330, 20, -130, 20 + CHIP_H), look.ICON_PEARL),
+        {"name": "Pearls", "components": [rect(1, 0, -330 + value_left, 20, -144, 20 + CHIP_H),
+                                           text("00", look.T_HEAD, align=0, dynamic=True),
                                            {"type": "PearlIndicator"}]},
-        button("Pause", "II", rect(1, 0, -110, 84, -20, 164), PANEL, [call(loader, "LevelLoader", "Pause")], 40,
-               dynamic=True),
+        button("Pause", "II", rect(1, 0, -110, 20, -20, 20 + CHIP_H), PANEL, [call(loader, "LevelLoader", "Pause")],
+               look.T_HEAD, dynamic=True),
         # The horn sounds while the button is held; Korna listens to the button's press and release.
-        button("Horn", "HORN", rect(1, 1, -170, -400, -20, -310), PANEL, [], 30,
+        button("Horn", "HORN", rect(1, 1, -170, -400, -20, -310), PANEL, [], look.T_BUTTON,
                [{"type": "AudioSource", "clip": "horn", "loop": True}, {"type": "Korna"}]),
         {"name": "SensorSwitch",
-         "components": [rect(0, 0, 20, 84, 250, 134), {"type": "Image", "color": PANEL},
+         "components": [rect(0, 0, 20, 104, 250, 158), rounded(PANEL),
                         {"type": "Button", "onClick": [call("HUD/SensorSwitch", "SensorLock", "Switch")]},
                         {"type": "SensorLock", "On": "HUD/SensorSwitch/On", "Off": "HUD/SensorSwitch/Off"}],
-         "children": [{"name": "On", "components": [full_rect(), text("SENSORS ON", 26)]},
+         "children": [{"name": "On", "components": [full_rect(), text("SENSORS ON", look.T_BODY)]},
                       {"name": "Off", "active": False,
-                       "components": [full_rect(), text("SENSORS OFF", 26, (0.65, 0.67, 0.7, 1))]}]},
+                       "components": [full_rect(), text("SENSORS OFF", look.T_BODY, (0.65, 0.67, 0.7, 1))]}]},
     ]}
 
-    # A panel covers the screen, so that nothing under it takes the pointer; its content sits on a
-    # frame in the middle.
-    def panel(name, title, bottom, extra_children, extra_components=None):
+    # The win, lose and pause panels share one frame: a dim over the whole screen, so that nothing
+    # under it takes the pointer, a rounded frame in the middle and a title band in the panel's colour.
+    def frame(top, bottom, band, title, title_w=400):
+        return [{"name": "Frame", "components": [centre(-title_w, top, title_w, bottom), rounded(look.PANEL_SOLID)]},
+                {"name": "Band", "components": [centre(-title_w + 16, top + 16, title_w - 16, top + 86), rounded(band)]},
+                {"name": "Title", "components": [centre(-title_w + 20, top + 16, title_w - 20, top + 86),
+                                                 text(title, look.T_PANEL_TITLE)]}]
+
+    # The frames end above the advert banner's strip (y 260 is its top edge).
+    def panel(name, title, band, bottom, caption, gain_y, extra_children, extra_components=None):
         return {"name": name, "active": False,
                 "components": [full_rect(), {"type": "Image", "color": BACKDROP}] + (extra_components or []),
-                "children": [{"name": "Frame", "components": [centre(-400, -300, 400, bottom),
-                                                              {"type": "Image", "color": PANEL}]},
-                             {"name": "Title", "components": [centre(-380, -285, 380, -215), text(title, 56)]},
-                             {"name": "GainCaption", "components": [centre(-200, -150, 200, -120),
-                                                                    text(extra_children[0], 26)]},
-                             {"name": "GainText", "components": [centre(-200, -118, 200, -68), text("0", 44, dynamic=True)]}]
-                + extra_children[1:]}
+                "children": frame(-300, bottom, band, title) + [
+                    {"name": "GainCaption", "components": [centre(-200, gain_y - 30, 200, gain_y - 2),
+                                                           text(caption, look.T_BODY)]},
+                    icon("Coin", centre(-124, gain_y + 4, -84, gain_y + 44), look.ICON_GOLD),
+                    {"name": "GainText", "components": [centre(-80, gain_y, 200, gain_y + 48),
+                                                        text("0", look.T_HEAD, align=0, dynamic=True)]}]
+                + extra_children}
 
     lose = "ResultCanvas/LosePanel"
     win = "ResultCanvas/WinPanel"
     no_money = lose + "/NoMoney"
     lose_reasons = [
-        {"name": "Crashed", "components": [centre(-380, -205, 380, -165), {"type": "LoseReason", "reason": 0}],
-         "children": [{"name": "Text", "components": [full_rect(), text("You lost your lives.", 32)]}]},
-        {"name": "TimesUp", "components": [centre(-380, -205, 380, -165), {"type": "LoseReason", "reason": 1}],
-         "children": [{"name": "Text", "components": [full_rect(), text("Time is up!", 32)]}]},
+        {"name": "Crashed", "components": [centre(-380, -210, 380, -168), {"type": "LoseReason", "reason": 0}],
+         "children": [{"name": "Text", "components": [full_rect(), text("You lost your lives.", look.T_BUTTON)]}]},
+        {"name": "TimesUp", "components": [centre(-380, -210, 380, -168), {"type": "LoseReason", "reason": 1}],
+         "children": [{"name": "Text", "components": [full_rect(), text("Time is up!", look.T_BUTTON)]}]},
     ]
     lose_buttons = [
-        button("ResumePearl", "CONTINUE  1 PEARL", centre(-370, -45, -10, 35), ACCENT,
-               [call(lose + "/ResumePearl", "LevelResumer", "Click")], 28,
+        button("ResumePearl", "CONTINUE  1 PEARL", centre(-370, -62, -10, 12), ACCENT,
+               [call(lose + "/ResumePearl", "LevelResumer", "Click")], T_LONG,
                [{"type": "LevelResumer", "nomoney": no_money, "Pearl": 1}]),
-        button("ResumeVideo", "CONTINUE  WATCH AD", centre(10, -45, 370, 35), ACCENT,
-               [call(lose + "/ResumeVideo", "ApplicationKit", "ResumeVideo", "resumelevel")], 28,
+        button("ResumeVideo", "CONTINUE  WATCH AD", centre(10, -62, 370, 12), ACCENT,
+               [call(lose + "/ResumeVideo", "ApplicationKit", "ResumeVideo", "resumelevel")], T_LONG,
                [{"type": "ApplicationKit"}]),
-        button("SkipPearl", "SKIP LEVEL  8 PEARLS", centre(-370, 55, -10, 135), NEUTRAL,
-               [call(lose + "/SkipPearl", "LevelSkipper", "Click")], 28,
+        button("SkipPearl", "SKIP LEVEL  8 PEARLS", centre(-370, 26, -10, 100), NEUTRAL,
+               [call(lose + "/SkipPearl", "LevelSkipper", "Click")], T_LONG,
                [{"type": "LevelSkipper", "nomoney": no_money, "Pearl": 8}]),
-        button("SkipVideo", "SKIP LEVEL  WATCH AD", centre(10, 55, 370, 135), NEUTRAL,
-               [call(lose + "/SkipVideo", "ApplicationKit", "ResumeVideo", "skiplevel")], 28,
+        button("SkipVideo", "SKIP LEVEL  WATCH AD", centre(10, 26, 370, 100), NEUTRAL,
+               [call(lose + "/SkipVideo", "ApplicationKit", "ResumeVideo", "skiplevel")], T_LONG,
                [{"type": "ApplicationKit"}]),
-        button("Restart", "RESTART", centre(-370, 175, -10, 255), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
-        button("MainMenu", "MENU", centre(10, 175, 370, 255), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
+        button("Restart", "RESTART", centre(-370, 114, -10, 188), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
+        button("MainMenu", "MENU", centre(10, 114, 370, 188), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
         # Over the panel, until the player has read it.
         {"name": "NoMoney", "active": False, "components": [full_rect(), {"type": "Image", "color": BACKDROP}],
-         "children": [{"name": "Frame", "components": [centre(-280, -110, 280, 110), {"type": "Image", "color": PANEL}]},
-                      {"name": "Message", "components": [centre(-260, -90, 260, -20), text("Not enough pearls", 36)]},
-                      button("NoMoneyOK", "OK", centre(-90, 10, 90, 80), ACCENT,
-                             [call(no_money, "GameObject", "SetActive", False)], 32)]},
+         "children": [{"name": "Frame", "components": [centre(-280, -110, 280, 110), rounded(look.PANEL_SOLID)]},
+                      icon("Pearl", centre(-24, -96, 24, -48), look.ICON_PEARL),
+                      {"name": "Message", "components": [centre(-260, -46, 260, -6),
+                                                         text("Not enough pearls", look.T_BUTTON)]},
+                      button("NoMoneyOK", "OK", centre(-90, 16, 90, 90), ACCENT,
+                             [call(no_money, "GameObject", "SetActive", False)])]},
     ]
     win_buttons = [
-        button("DoubleReward", "2x REWARD  WATCH AD", centre(-370, -45, -10, 35), NEUTRAL,
-               [call(loader, "LevelLoader", "DoubleReward")], 26),
-        button("Next", "NEXT LEVEL", centre(10, -45, 370, 35), ACCENT, [call(loader, "LevelLoader", "NextLevel")], 32),
-        button("Restart", "RESTART", centre(-370, 75, -10, 155), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
-        button("MainMenu", "MENU", centre(10, 75, 370, 155), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
+        button("DoubleReward", "2x REWARD  WATCH AD", centre(-370, -60, -10, 14), NEUTRAL,
+               [call(loader, "LevelLoader", "DoubleReward")], T_LONG),
+        button("Next", "NEXT LEVEL", centre(10, -60, 370, 14), ACCENT, [call(loader, "LevelLoader", "NextLevel")]),
+        button("Restart", "RESTART", centre(-370, 30, -10, 104), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
+        button("MainMenu", "MENU", centre(10, 30, 370, 104), NEUTRAL, [call(loader, "LevelLoader", "GoToMainMenu")]),
     ]
     result = {"name": "ResultCanvas", "active": False,
               "components": [{"type": "Canvas", "sortOrder": 10}, full_rect()],
-              "children": [panel("LosePanel", "LEVEL FAILED", 280, ["Gold earned"] + lose_reasons + lose_buttons),
-                           panel("WinPanel", "LEVEL COMPLETE", 185, ["Reward"] + win_buttons,
+              "children": [panel("LosePanel", "LEVEL FAILED", look.DANGER, 204, "Gold earned", -132,
+                                 lose_reasons + lose_buttons),
+                           panel("WinPanel", "LEVEL COMPLETE", look.GOOD, 120, "Reward", -150, win_buttons,
                                  [{"type": "RewardCallback", "Reward": win + "/GainText",
                                    "DoubleRewardButton": win + "/DoubleReward"}])]}
 
     pause_panel = "PauseCanvas/PausePanel"
     pause = {"name": "PauseCanvas", "components": [{"type": "Canvas", "sortOrder": 20}, full_rect()], "children": [
         {"name": "PausePanel", "active": False, "components": [full_rect(), {"type": "Image", "color": BACKDROP}],
-         "children": [
-             {"name": "Frame", "components": [centre(-300, -260, 300, 260), {"type": "Image", "color": PANEL}]},
-             {"name": "Title", "components": [centre(-280, -245, 280, -175), text("PAUSED", 56)]},
-             button("Resume", "RESUME", centre(-250, -150, 250, -70), ACCENT, [call(loader, "LevelLoader", "Resume")], 32),
-             button("Restart", "RESTART", centre(-250, -50, 250, 30), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
-             button("MainMenu", "MENU", centre(-250, 50, 250, 130), NEUTRAL,
+         "children": frame(-290, 206, look.SECONDARY, "PAUSED", 300) + [
+             button("Resume", "RESUME", centre(-250, -180, 250, -106), ACCENT, [call(loader, "LevelLoader", "Resume")]),
+             button("Restart", "RESTART", centre(-250, -84, 250, -10), NEUTRAL, [call(loader, "LevelLoader", "Restart")]),
+             button("MainMenu", "MENU", centre(-250, 12, 250, 86), NEUTRAL,
                     [call(loader, "LevelLoader", "GoToMainMenu")]),
-             button("Mute", "MUTE", centre(-250, 150, 250, 230), NEUTRAL, [call(loader, "LevelLoader", "Mute")]),
-             button("Unmute", "UNMUTE", centre(-250, 150, 250, 230), NEUTRAL,
+             button("Mute", "MUTE", centre(-250, 108, 250, 182), NEUTRAL, [call(loader, "LevelLoader", "Mute")]),
+             button("Unmute", "UNMUTE", centre(-250, 108, 250, 182), NEUTRAL,
                     [call(loader, "LevelLoader", "Unmute")], active=False),
          ]}]}
 
@@ -651,10 +706,10 @@ def hud_and_panels():
         {"name": "LoadingScreen", "active": False,
          "components": [full_rect(), {"type": "Image", "color": [0.05, 0.06, 0.08, 1]}],
          "children": [
-             {"name": "Caption", "components": [centre(-300, -90, 300, -20), text("Loading...", 48)]},
-             {"name": "Bar", "components": [centre(-400, 0, 400, 30), {"type": "Image", "color": NEUTRAL}],
-              "children": [{"name": "Fill", "components": [full_rect(), {"type": "Image", "color": ACCENT}]}]},
-             {"name": "Percent", "components": [centre(-100, 50, 100, 100), text("0", 32, dynamic=True)]},
+             {"name": "Caption", "components": [centre(-300, -90, 300, -20), text("Loading...", look.T_PANEL_TITLE)]},
+             {"name": "Bar", "components": [centre(-400, 0, 400, 30), rounded(NEUTRAL)],
+              "children": [{"name": "Fill", "components": [full_rect(), rounded(ACCENT)]}]},
+             {"name": "Percent", "components": [centre(-100, 50, 100, 100), text("0", look.T_BUTTON, dynamic=True)]},
          ]}]}
     level_loader = {"name": loader, "components": [
         {"type": "LevelLoader", "LoadingScreen": "LoadingCanvas/LoadingScreen",
@@ -688,10 +743,14 @@ def level_scene():
               "components": [{"type": "Camera", "fieldOfView": 60, "farClip": 600},
                              {"type": "LensDirt", "enabled": False},
                              {"type": "FollowCamera", "enabled": False, "distance": 16, "height": 7}],
-              "children": [{"name": "arrow", "position": [0, -2.2, 7],
-                            "components": [{"type": "MeshFilter", "mesh": "box", "size": [0.4, 0.15, 1.6]},
-                                           {"type": "MeshRenderer",
-                                            "materials": [{"name": "arrow", "color": [1, 0.85, 0.1, 1]}]}]}]}
+              # The direction arrow: a chevron (tools/make_models.py) that the level controller turns
+              # towards the armed stop, held where the picture shows it just above the bus.
+              # Its model stands tipped up towards the camera, so that the chevron reads from behind
+              # the bus and not edge on.
+              "children": [{"name": "arrow", "position": [0, 2.3, 10],
+                            "children": [{"name": "Chevron", "rotation": [-40, 0, 0], "scale": [1.25, 1.25, 1.25],
+                                          "components": [{"type": "ModelInstance", "model": "models/arrow.glb",
+                                                          "placeholderSize": [1.6, 0.3, 1.2]}]}]}]}
     return {"objects": [
         camera,
         {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light"}]},

@@ -11,26 +11,20 @@ import argparse
 import json
 import math
 import os
+import sys
 
 # Canvas units: 1280 x 720, y grows downwards.
 W, H = 1280, 720
 
-# One palette (ART.md): a dark translucent panel, one accent for primary actions, one for danger.
-PANEL = [0.07, 0.09, 0.13, 0.88]
-PANEL_SOLID = [0.07, 0.09, 0.13, 0.97]
-DIM = [0.0, 0.0, 0.0, 0.6]
-ACCENT = [0.98, 0.6, 0.1, 1]
-SECONDARY = [0.18, 0.42, 0.8, 1]
-MUTED = [0.22, 0.26, 0.33, 1]
-DANGER = [0.8, 0.22, 0.2, 1]
-GOOD = [0.2, 0.62, 0.32, 1]
-WHITE = [1, 1, 1, 1]
-SOFT = [0.8, 0.84, 0.9, 1]
-GOLD = [1.0, 0.8, 0.15, 1]
-LOCKED = [0.12, 0.14, 0.18, 1]
+# One palette for the whole game (tools/ui_look.py, ART.md): a dark translucent panel, one accent for
+# primary actions, one for danger; one font in a few sizes; one corner radius.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_look import (ACCENT, BACKDROP as DIM, CORNER, DANGER, GOLD, GOOD, ICON_GOLD, ICON_PEARL,  # noqa: E402
+                     NEUTRAL as MUTED, PANEL, PANEL_SOLID, SECONDARY, SOFT, T_BODY, T_BUTTON, T_HEAD, T_TITLE,
+                     WHITE)
 
-# Sizes of type: title, heading, button, body.
-T_TITLE, T_HEAD, T_BUTTON, T_BODY = 84, 40, 30, 24
+LOCKED = [0.12, 0.14, 0.18, 1]
 
 # The menu's timings (seconds of game time): a camera flight, then the panel.
 FLIGHT = 0.9
@@ -95,8 +89,17 @@ def text(name, r, s, size, color=WHITE, align=1, dynamic=False):
     return {"name": name, "components": [r, t]}
 
 
+def rounded(r, color):
+    """An Image with the game's rounded corners; one stretched over its parent (a dim, a fill) keeps
+    square ones, so that it meets the parent's edges."""
+    img = {"type": "Image", "color": color}
+    if r["anchorMin"] == r["anchorMax"]:
+        img["cornerRadius"] = CORNER
+    return img
+
+
 def image(name, r, color, children=None, active=True, extra=None):
-    o = {"name": name, "components": [r, {"type": "Image", "color": color}] + (extra or [])}
+    o = {"name": name, "components": [r, rounded(r, color)] + (extra or [])}
     if children:
         o["children"] = children
     if not active:
@@ -119,7 +122,7 @@ def button(name, r, color, label, calls, size=T_BUTTON, children=None, extra=Non
     kids = list(children or [])
     if label is not None:
         kids.append(text("Label", fill(), label, size, label_color))
-    o = {"name": name, "components": [r, {"type": "Image", "color": color},
+    o = {"name": name, "components": [r, rounded(r, color),
                                       {"type": "Button", "onClick": calls}] + (extra or [])}
     if kids:
         o["children"] = kids
@@ -133,10 +136,18 @@ def full(name, children, active=True, components=None):
     return o
 
 
+def icon(name, r, sprite, active=True):
+    """A picture of tools/make_icons.py; it takes no pointer."""
+    o = {"name": name, "components": [r, {"type": "Image", "color": WHITE, "sprite": sprite, "raycastTarget": False}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
 def gold_counter(name, text_name="GoldText"):
     """Top-right balance: a coin and the amount."""
     return image(name, box(W - 300, 24, 276, 64), PANEL, [
-        image("Coin", local(14, 14, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
+        icon("Coin", local(10, 10, 44, 44), ICON_GOLD),
         text(text_name, local(60, 0, 200, 64), "0", T_BUTTON, WHITE, 2, True),
     ])
 
@@ -424,7 +435,7 @@ def main_menu():
 
     # The advert pays gold and pearls (the ad controller's reward); the balance on show follows once paid.
     pearl = [0.85, 0.92, 1.0, 1]  # as in the garage
-    pearls = [image("Pearl", local(177, 66, 24, 24), pearl, [image("Shine", local(4, 4, 8, 8), WHITE)]),
+    pearls = [icon("Pearl", local(173, 62, 32, 32), ICON_PEARL),
               text("Pearls", local(207, 56, 80, 44), "+10", 28, pearl, 0, True)]
     freegold = small_overlay("FreeGold", "Free gold", "Earn gold: say hello once each, or watch a video.", [
         gift("LikeUs", 40, "Visit our page", "+1000", [call(m, "PanelController", "LikeFacebook")]),
@@ -539,11 +550,9 @@ def garage():
                                                                       {"type": "IfCarIs", "marketing": g,
                                                                        "car": bus}],
               "children": [text("Name", fill(), label, T_HEAD)]} for bus, label in BUSES]
-    pearl = [0.85, 0.92, 1.0, 1]
     price = image("PriceFrame", local(20, 276, ROW_W, 60), [0, 0, 0, 0.25], [
-        image("GoldIcon", local(16, 12, 36, 36), GOLD, [image("Rim", local(8, 8, 20, 20), [0.85, 0.6, 0.05, 1])]),
-        image("PearlIcon", local(16, 12, 36, 36), pearl, [image("Shine", local(8, 6, 12, 12), WHITE)],
-              active=False),
+        icon("GoldIcon", local(12, 8, 44, 44), ICON_GOLD),
+        icon("PearlIcon", local(12, 8, 44, 44), ICON_PEARL, active=False),
         text("PriceText", local(64, 0, ROW_W - 80, 60), "", T_BUTTON, WHITE, 0, True),
     ])
     panel = image("Info", box(INFO_X, INFO_Y, INFO_W, INFO_H), PANEL, names + [
@@ -570,7 +579,7 @@ def garage():
                [call(g, "Marketing", "NextBus")], children=[text("Label", fill(), ">", 56, dynamic=True)]),
     ]
     pearls = image("Pearls", box(W - 512, 24, 200, 64), PANEL, [
-        image("Pearl", local(16, 16, 32, 32), pearl, [image("Shine", local(7, 5, 11, 11), WHITE)]),
+        icon("Pearl", local(10, 10, 44, 44), ICON_PEARL),
         text("PearlText", local(56, 0, 128, 64), "0", T_BUTTON, WHITE, 2, True),
     ])
     nw, nh = 820, 260

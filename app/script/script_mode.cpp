@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "backends.h"
 #include "level_runs.h"
+#include "onscreen_driving.h"
 #include "platform/os/system_info.h"
 #if STOPLINE_WITH_WINDOW
 #include "render_modes.h"
@@ -77,6 +79,22 @@ private:
 };
 #endif
 
+// Runs a call at each frame's start, after the systems registered before it.
+class AfterDrivingControls : public engine::EngineSystem {
+public:
+    AfterDrivingControls(engine::Engine& e, std::function<void()> call) : engine_(e), call_(std::move(call)) {
+        engine_.addSystem(this);
+    }
+    ~AfterDrivingControls() override { engine_.removeSystem(this); }
+    AfterDrivingControls(const AfterDrivingControls&) = delete;
+    AfterDrivingControls& operator=(const AfterDrivingControls&) = delete;
+    void onFrameStart() override { call_(); }
+
+private:
+    engine::Engine& engine_;
+    std::function<void()> call_;
+};
+
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -134,6 +152,10 @@ int runScriptMode(const ScriptModeOptions& options, const SessionOptions& sessio
     provideHeadlessBackends(e);
 #endif
     script::ScriptServices services(e, session->ui().screenSize());
+    // The on-screen pedals and wheel, as a player has them, on the screen the interface is laid out on;
+    // the script's own axes are set again after them.
+    OnScreenDriving driving(e, [size = session->ui().screenSize()] { return size; });
+    AfterDrivingControls axesAgain(e, [&services] { services.reapplyAxes(); });
     // The script starts once the first scene, or the level scene, has started.
     if (!level.empty()) {
         if (!openLevel(*session, level)) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/input/axes.h"
+#include "script/control_fingers.h"
 
 namespace app::script {
 
@@ -130,7 +131,17 @@ public:
         if (verb == "axis") return parseAxis(c);
         if (verb == "autopilot") {
             c.op = Op::Autopilot;
-            return oneOf({"on", "off"}, "autopilot on|off", [&] { c.on = t_[1].text == "on"; });
+            return oneOf({"on", "off", "touch"}, "autopilot on|off|touch", [&] {
+                c.on = t_[1].text != "off";
+                c.touch = t_[1].text == "touch";
+            });
+        }
+        if (verb == "press") return parsePress(c);
+        if (verb == "release") {
+            c.op = Op::Release;
+            std::string why = exactly(2, "release CONTROL", [&] { c.arg = t_[1].text; });
+            if (why.empty() && !ControlFingers::isControl(c.arg)) return unknownControl(c.arg);
+            return why;
         }
         if (verb == "set") return parseSet(c);
         if (verb == "clock") return parseClock(c);
@@ -256,6 +267,28 @@ private:
         c.arg = t_[1].text;
         c.dx = float(*x);
         c.dy = float(*y);
+        return "";
+    }
+
+    static std::string unknownControl(const std::string& name) {
+        return "unknown on-screen control '" + name +
+               "' (controls: PedalGas, PedalBrake, SteerLeft, SteerRight, SteeringWheel)";
+    }
+
+    std::string parsePress(Command& c) {
+        c.op = Op::Press;
+        if (t_.size() < 2 || t_.size() > 3) return "expected press CONTROL [DEGREES]";
+        c.arg = t_[1].text;
+        if (!ControlFingers::isControl(c.arg)) return unknownControl(c.arg);
+        c.number = 0;
+        if (t_.size() == 3) {
+            if (c.arg != engine::axes::kSteeringWheel) return "only the SteeringWheel is pressed at an angle";
+            auto d = number(t_[2]);
+            if (!d) return "'" + t_[2].text + "' is not a number of degrees";
+            if (std::fabs(*d) > ControlFingers::kMaxWheelDegrees)
+                return "the wheel turns at most 135 degrees either way";
+            c.number = float(*d);
+        }
         return "";
     }
 

@@ -21,7 +21,9 @@ enum class Op {
     Drag,          // drag TARGET DX DY
     Key,           // key NAME [S]
     Axis,          // axis NAME VALUE
-    Autopilot,     // autopilot on|off
+    Autopilot,     // autopilot on|off|touch
+    Press,         // press CONTROL [DEGREES]
+    Release,       // release CONTROL
     SetPref,       // set pref KEY int|float|string VALUE
     Clock,         // clock +DAYS | -DAYS
     Ads,           // ads fill|nofill|fail|manual|auto
@@ -45,10 +47,11 @@ struct Command {
     std::string arg;       // the scene, text, target, key or axis name, pref key, mode or file
     std::string value;     // the pref value as written (set pref, expect pref)
     double seconds = 0;    // wait; until/key: the limit or hold time (negative: the default)
-    float number = 0;      // axis value; scroll: the notches
+    float number = 0;      // axis value; scroll: the notches; press: the wheel's degrees
     float dx = 0, dy = 0;  // drag: screen pixels
     int days = 0;          // clock
     bool on = false;       // autopilot
+    bool touch = false;    // autopilot: through the on-screen controls
     PrefType type = PrefType::Int;
     engine::Key key = engine::Key::Up;
 };

@@ -124,8 +124,11 @@ std::string ScriptRunner::execute(const Command& c, std::vector<std::string>& pr
             services_.setAxis(c.arg, c.number);
             return "";
         case Op::Autopilot:
-            services_.setAutopilot(c.on);
+            services_.setAutopilot(c.on, c.touch);
             return "";
+        case Op::Press:
+        case Op::Release:
+            return finger(c);
         case Op::SetPref:
             switch (c.type) {
                 case PrefType::Int:
@@ -280,6 +283,21 @@ std::string ScriptRunner::pointerGesture(const Command& c) {
         if (auto* v = view.get(); v && v->scrolled() != before) moved = true;
     if (!moved) note_ = " (no list moved)";
     return "";
+}
+
+std::string ScriptRunner::finger(const Command& c) {
+    ControlFingers& fingers = services_.fingers();
+    if (c.op == Op::Release) {
+        fingers.release(c.arg);
+    } else if (std::string why = fingers.press(c.arg, c.number); !why.empty()) {
+        return why;
+    }
+    // The finger's frames (the wheel turns a step a frame), then one in which the controls see it.
+    constexpr long kMostFrames = 60;
+    for (long i = 0; i < kMostFrames && !fingers.settled(); ++i)
+        if (std::string why = runFrames(1); !why.empty()) return why;
+    if (std::string why = runFrames(1); !why.empty()) return why;
+    return c.op == Op::Press ? fingers.held(c.arg, c.number) : fingers.letGo(c.arg);
 }
 
 std::string ScriptRunner::expectPref(const Command& c) {

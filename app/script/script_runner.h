@@ -38,6 +38,8 @@ private:
     // scroll and drag: the pointer's steps at the target's centre, one a frame.
     std::string pointerGesture(const Command& c);
     std::string expectPref(const Command& c);
+    // press and release: a finger on an on-screen control, run until the controls report it.
+    std::string finger(const Command& c);
     long framesFor(double seconds) const;
     engine::Vec2 screenSize() const;
 

@@ -46,7 +46,7 @@ engine::LocalDateTime addDays(engine::LocalDateTime t, int days) {
 engine::LocalDateTime ShiftedLocalClock::now() const { return addDays(base_->now(), days_); }
 
 ScriptServices::ScriptServices(engine::Engine& engine, engine::Vec2 screenSize)
-    : engine_(engine), screenSize_(screenSize) {
+    : engine_(engine), screenSize_(screenSize), fingers_(engine) {
     clock_ = &engine_.provide<engine::LocalClock>(std::make_unique<ShiftedLocalClock>());
     engine::Input::of(engine_).setScript([this](engine::Input& in, float) { beginFrame(in); });
 }
@@ -58,20 +58,41 @@ void ScriptServices::queueClick(engine::Vec2 screenPoint) {
     click_ = screenPoint;
 }
 
-void ScriptServices::setAutopilot(bool on) {
+void ScriptServices::setAutopilot(bool on, bool touch) {
     if (on && !autopilot_) autopilot_ = std::make_unique<game::Autopilot>(engine_, screenSize_);
-    if (autopilotOn_ && !on) releaseAutopilot_ = true;
+    if (autopilotOn_ && (!on || touch != touchAutopilot_)) {
+        releaseAutopilot_ = true;
+        releaseFingers_ = touchAutopilot_;
+    }
     autopilotOn_ = on;
+    touchAutopilot_ = on && touch;
+}
+
+void ScriptServices::reapplyAxes() {
+    engine::Input& in = engine::Input::of(engine_);
+    for (auto& [name, v] : axes_) in.setAxis(name, v);
 }
 
 void ScriptServices::beginFrame(engine::Input& in) {
-    if (autopilotOn_) autopilot_->drive(in);
     if (releaseAutopilot_) {
         releaseAutopilot_ = false;
         in.setAxis(engine::axes::kVertical, 0);
         in.setAxis(engine::axes::kHorizontal, 0);
+        if (releaseFingers_) fingers_.releaseAll();
+        releaseFingers_ = false;
         if (!clickQueued_) in.setPointerButton(false);
     }
+    if (autopilotOn_) {
+        autopilot_->drive(in);
+        if (touchAutopilot_) {
+            // What the autopilot would have put on the keys goes to the pedals and the wheel.
+            float throttle = in.getAxis(engine::axes::kVertical),
+                  steer = in.getAxis(engine::axes::kHorizontal);
+            in.setAxis(engine::axes::kVertical, 0);
+            if (fingers_.drive(throttle, steer)) in.setAxis(engine::axes::kHorizontal, 0);
+        }
+    }
+    fingers_.beginFrame(in);
     // The script's own keys and axes come last, so that they win over the autopilot's.
     for (auto& [k, down] : keys_) in.setKey(k, down);
     for (auto& [name, v] : axes_) in.setAxis(name, v);

@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/os/clock.h"
 #include "platform/os/system_info.h"
+#include "script/control_fingers.h"
 
 namespace game {
 class Autopilot;
@@ -66,8 +67,14 @@ public:
     void queuePointer(const PointerStep& step) { pointerSteps_.push_back(step); }
     void holdKey(engine::Key key, bool down) { keys_[key] = down; }
     void setAxis(const std::string& name, float value) { axes_[name] = value; }
-    // The level autopilot; it keeps driving across scene loads until turned off.
-    void setAutopilot(bool on);
+    // The level autopilot; it keeps driving across scene loads until turned off. With `touch` it drives
+    // through the on-screen pedals and wheel instead of the keys' axes.
+    void setAutopilot(bool on, bool touch = false);
+    // Fingers on the on-screen controls (press, release).
+    ControlFingers& fingers() { return fingers_; }
+    // The script's axes once more, after the on-screen controls have written theirs, so that the
+    // script's "PedalGas" wins over an untouched pedal's 0.
+    void reapplyAxes();
     void moveClock(int days) { clock_->shiftDays(days); }
     // The advert stand-ins' behaviour: the engine's, when the run has the stand-ins.
     engine::AdStandInState& ads() {
@@ -83,6 +90,9 @@ private:
     ShiftedLocalClock* clock_ = nullptr;  // owned by the engine
     std::unique_ptr<game::Autopilot> autopilot_;
     bool autopilotOn_ = false;
+    bool touchAutopilot_ = false;
+    bool releaseFingers_ = false;  // ... and the fingers it drove with
+    ControlFingers fingers_;
     bool releaseAutopilot_ = false;  // the autopilot was just turned off: let go of what it held
     std::map<engine::Key, bool> keys_;
     std::map<std::string, float> axes_;

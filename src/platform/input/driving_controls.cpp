@@ -40,9 +40,10 @@ void DrivingControls::onFrameStart() { update(); }
 void DrivingControls::layout(int mode) {
     mode_ = mode;
     pads_.clear();
+    // The steering pads end left of the advert banner's strip as the brake starts right of it.
     if (mode == 0) {
-        pads_.push_back({std::string(axes::kSteerLeft), 0.02f, 0.68f, 0.12f, 0.28f});
-        pads_.push_back({std::string(axes::kSteerRight), 0.16f, 0.68f, 0.12f, 0.28f});
+        pads_.push_back({std::string(axes::kSteerLeft), 0.02f, 0.68f, 0.10f, 0.28f});
+        pads_.push_back({std::string(axes::kSteerRight), 0.135f, 0.68f, 0.10f, 0.28f});
     }
     // The pedals sit under the right thumb in every mode; gas is the taller one, at the edge. The brake
     // starts right of the advert banner's strip (the middle half of the bottom edge).

@@ -8,6 +8,7 @@ namespace engine {
 ENGINE_REGISTER(Image, "Image", "") {
     t.field("color", &Image::color);
     t.field("sprite", &Image::sprite);
+    t.field("cornerRadius", &Image::cornerRadius);
     t.field("raycastTarget", &Image::raycastTarget);
     t.property("fillAmount", &Image::fillAmount, &Image::setFillAmount);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A tinted rectangle, optionally showing a named texture. fillAmount shows only part of it, filled
-// from the left, for progress bars.
+// A tinted rectangle, optionally with rounded corners or showing a named texture. fillAmount shows only part
+// of it, filled from the left, for progress bars.
 #include <string>
 
 #include "platform/core/math.h"
@@ -14,6 +14,7 @@ class Image : public Component {
 public:
     Color color = Color::white();
     std::string sprite;         // texture name; empty: a plain rectangle
+    float cornerRadius = 0;     // canvas units; rounds a plain rectangle's corners (a sprite keeps its own)
     bool raycastTarget = true;  // catches the pointer, so it hides buttons below it
 
     float fillAmount() const { return fillAmount_; }

@@ -13,6 +13,12 @@ Vec2 arrowOf(const std::string& pad) {
     if (pad == axes::kSteerRight) return {1, 0};
     return {0, 0};
 }
+
+OnScreenControls::PadKind kindOf(const std::string& pad) {
+    if (pad == axes::kPedalGas) return OnScreenControls::PadKind::Gas;
+    if (pad == axes::kPedalBrake) return OnScreenControls::PadKind::Brake;
+    return OnScreenControls::PadKind::Steer;
+}
 }  // namespace
 
 bool onScreenControls(const Engine& engine, OnScreenControls& out) {
@@ -20,7 +26,7 @@ bool onScreenControls(const Engine& engine, OnScreenControls& out) {
     if (!controls || !controls->enabled()) return false;
     out.pads.clear();
     for (const DrivingControls::PadArea& p : controls->pads())
-        out.pads.push_back({p.x, p.y, p.w, p.h, p.held, arrowOf(p.name)});
+        out.pads.push_back({p.x, p.y, p.w, p.h, p.held, arrowOf(p.name), kindOf(p.name)});
     out.wheelShown = controls->wheelShown();
     const DrivingControls::WheelArea& w = controls->wheel();
     out.wheelX = w.cx;

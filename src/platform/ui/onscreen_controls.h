@@ -11,10 +11,13 @@
 namespace engine {
 
 struct OnScreenControls {
+    // Pedals are drawn as pedals, the steering pads as plain pads.
+    enum class PadKind { Gas, Brake, Steer };
     struct Pad {
         float x, y, w, h;
         bool held;
         Vec2 arrow;  // the way the pad's glyph points (screen directions), zero for none
+        PadKind kind = PadKind::Steer;
     };
     std::vector<Pad> pads;
     bool wheelShown = false;

@@ -1,8 +1,9 @@
 #pragma once
 // Draws the interface over the rendered world: every element of the active canvases in draw-list order,
-// each canvas scaled from its reference resolution to the screen. Images (colour, texture, horizontal
-// fill), raw images, texts, and the looks of buttons, sliders and scrollbars. Under the canvases, the
-// on-screen driving controls while the interface shows them (onscreen_controls.h).
+// each canvas scaled from its reference resolution to the screen. Images (colour, rounded corners,
+// texture, horizontal fill), raw images, texts, and the looks of buttons, sliders and scrollbars. Under
+// the canvases, the on-screen driving controls while the interface shows them (onscreen_controls.h):
+// pedals as pedals and the steering wheel as a wheel that turns with the finger.
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ public:
 
 private:
     unsigned namedTexture(const std::string& name);
+    // The atlas of the driving controls' pictures and the rounded corners, made on first use.
+    unsigned atlas();
     unsigned dataTexture(const std::shared_ptr<ImageData>& data);
     void paintElement(const UiElement& e, float scale, Vec2 origin);
     void addText(const UiElement& e, gl::ScreenRect r, float scale, bool greyed);
@@ -56,8 +59,9 @@ private:
         std::unique_ptr<gl::Texture> texture;
     };
     std::map<const ImageData*, DataTexture> data_;
-    // The driving controls' ring, rounded pad and hub in one texture, so that they take one draw call.
-    std::unique_ptr<gl::Texture> controlsAtlas_;
+    // The steering wheel, the pedal, the rounded pad and a solid patch in one texture, so that the
+    // driving controls take one draw call.
+    std::unique_ptr<gl::Texture> atlas_;
     OnScreenControls controls_;  // kept between frames for its storage
     uint64_t frames_ = 0;
 };
