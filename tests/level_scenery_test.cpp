@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +23,9 @@
 #include "platform/render/model.h"
 #include "platform/render/model_batch.h"
 #include "platform/render/model_instance.h"
+#include "platform/render/textures.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -215,3 +221,35 @@ TEST_F(LevelSceneryTest, NothingSolidOfTheSceneryReachesOverAStreet) {
 }
 
 }  // namespace
+
+// Every texture a shipped scene or prefab names is one the game can make; an unknown name is drawn in
+// the material's plain colour without a word, which is how a livery once shipped as plain white.
+TEST(ShippedTextures, EveryNamedTextureExists) {
+    const std::string assets = shippedAssets();
+    std::vector<std::string> unknown;
+    int named = 0;
+    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
+                                                                             const std::string& file) {
+        if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (it.key() == "texture" && it->is_string() && !it->get<std::string>().empty()) {
+                    ++named;
+                    if (!engine::hasProceduralTexture(it->get<std::string>()))
+                        unknown.push_back(file + ": " + it->get<std::string>());
+                }
+                walk(*it, file);
+            }
+        } else if (j.is_array()) {
+            for (const auto& e : j) walk(e, file);
+        }
+    };
+    for (const char* dir : {"/scenes", "/prefabs"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(assets + dir)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream in(entry.path());
+            walk(nlohmann::json::parse(in), entry.path().filename().string());
+        }
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_TRUE(unknown.empty()) << unknown.size() << " unknown, first: " << unknown.front();
+}

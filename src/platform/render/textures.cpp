@@ -209,7 +209,7 @@ const std::map<std::string, Entry>& table() {
         {"stripes", {stripes, TextureMapping::Tiled, 1.0f}},
         {"checker", {checker, TextureMapping::Tiled, 1.0f}},
         {"livery_stripes", {liveryStripes, TextureMapping::Stretched, 1.0f}},
-        {"livery_wave", {liveryWave, TextureMapping::Stretched, 1.0f}},
+        {"livery_waves", {liveryWave, TextureMapping::Stretched, 1.0f}},
         {"livery_dots", {liveryDots, TextureMapping::Stretched, 1.0f}},
         {"livery_camo", {liveryCamo, TextureMapping::Stretched, 1.0f}},
         {"livery_checker", {liveryChecker, TextureMapping::Stretched, 1.0f}},
