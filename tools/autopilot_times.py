@@ -4,7 +4,9 @@ of each mission to tools/autopilot_times.json, from which tools/make_levels.py s
 
 The level scene is first written without limits (so that no limit cuts a measurement short), every bus
 is validated, and the scene is written again with the new limits.
-    python3 tools/autopilot_times.py [path/to/stopline]
+    python3 tools/autopilot_times.py [path/to/stopline] [--jobs N]
+
+Missions run five at a time unless --jobs says otherwise (the machine is shared).
 """
 import json
 import os
@@ -19,14 +21,21 @@ LINE = re.compile(r"^mission (\S+) result (\w+) level=\S+ time=([0-9.]+)")
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "app", "stopline")
+    args = sys.argv[1:]
+    jobs = "5"
+    if "--jobs" in args:
+        at = args.index("--jobs")
+        jobs = args[at + 1]
+        del args[at:at + 2]
+    binary = args[0] if args else os.path.join(ROOT, "build", "app", "stopline")
     make = [sys.executable, os.path.join(ROOT, "tools", "make_levels.py")]
     subprocess.run(make + ["--untimed"], check=True)
     slowest = {}
     failed = []
     for bus in range(BUSES):
         with tempfile.TemporaryDirectory() as data:
-            run = subprocess.run([binary, "--validate-levels", "--bus", str(bus), "--data-dir", data,
+            run = subprocess.run([binary, "--validate-levels", "--bus", str(bus), "--jobs", jobs,
+                                  "--data-dir", data,
                                   "--assets", os.path.join(ROOT, "assets")], capture_output=True, text=True)
         for line in run.stdout.splitlines():
             m = LINE.match(line)

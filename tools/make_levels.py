@@ -31,8 +31,13 @@ BAY_LENGTH = 20.0     # the straight of a kerb-side stop bay, long enough for th
 BAY_TAPER = 10.0      # the bay's tapers in and out
 BAY_DEPTH = 3.0       # how far the kerb steps back at a bay
 SHELTER_DEPTH = 3.5   # the shelter's strip of pavement behind a bay
+BAY_STREET = 80.0     # the shortest straight with a bay: a bus turning in needs room to line up for it
 JUNCTION_CLEAR = 34.0  # no parked car nearer than this to a crossing: the long buses swing wide there
+JUNCTION_CLEAR_WIDE = 50.0  # ... and than this where a one-way street, a curve or a ring joins
 CELL = 24.0           # building plots are cut from a lattice of this pitch
+RING_RADIUS = 24.0    # a roundabout's centre line
+RING_HALF = 6.0       # half width of a roundabout's or the square's carriageway: room for the long buses
+SQUARE_HALF = 30.0    # from the square's middle to the centre line of its streets
 
 MISSIONS = [str(i) for i in range(1, 71)]
 FUNMAPS = ["FunMap%d" % i for i in range(1, 21)]
@@ -95,7 +100,9 @@ class Town:
         self.name = name
         self.nodes = []
         self.edges = []  # dicts: a, b, oneway, half
-        self.junctions = []  # extra junction circles (roundabouts, the square): (x, z, r)
+        # Roundabouts and the square: dicts kind, pos, radius (the carriageway's outer edge), island.
+        self.junctions = []
+        self.closed_at = []  # points on the streets a barrier closes
 
     def node(self, x, z):
         for i, (nx, nz) in enumerate(self.nodes):
@@ -104,18 +111,50 @@ class Town:
         self.nodes.append((round(x, 3), round(z, 3)))
         return len(self.nodes) - 1
 
-    def edge(self, a, b, oneway=False):
+    def find(self, x, z):
+        for i, (nx, nz) in enumerate(self.nodes):
+            if abs(nx - x) < 0.01 and abs(nz - z) < 0.01:
+                return i
+        raise KeyError((x, z))
+
+    def edge(self, a, b, oneway=False, half=None):
         if a == b:
             return
         for e in self.edges:
             if {e["a"], e["b"]} == {a, b}:
                 return
-        self.edges.append({"a": a, "b": b, "oneway": oneway, "half": ONEWAY_HALF if oneway else ROAD_HALF})
+        if half is None:
+            half = ONEWAY_HALF if oneway else ROAD_HALF
+        self.edges.append({"a": a, "b": b, "oneway": oneway, "half": half})
 
-    def street(self, points, oneway=False):
+    def street(self, points, oneway=False, half=None):
         ids = [self.node(x, z) for x, z in points]
         for a, b in zip(ids, ids[1:]):
-            self.edge(a, b, oneway)
+            self.edge(a, b, oneway, half)
+
+    def remove(self, p, q):
+        """Takes out the street piece between the nodes at points p and q."""
+        a, b = self.find(*p), self.find(*q)
+        self.edges = [e for e in self.edges if {e["a"], e["b"]} != {a, b}]
+
+    def neighbours(self, n):
+        return [e["b"] if e["a"] == n else e["a"] for e in self.edges if n in (e["a"], e["b"])]
+
+    def make_oneway(self, points):
+        """The street through these points may only be driven from the first towards the last."""
+        ids = [self.find(x, z) for x, z in points]
+        for a, b in zip(ids, ids[1:]):
+            for e in self.edges:
+                if {e["a"], e["b"]} == {a, b}:
+                    e.update({"a": a, "b": b, "oneway": True, "half": ONEWAY_HALF})
+
+    def tidy(self):
+        """Drops the nodes no street uses any more, renumbering the edges."""
+        used = sorted({n for e in self.edges for n in (e["a"], e["b"])})
+        index = {n: i for i, n in enumerate(used)}
+        self.nodes = [self.nodes[n] for n in used]
+        for e in self.edges:
+            e["a"], e["b"] = index[e["a"]], index[e["b"]]
 
     def ends(self, e):
         return self.nodes[e["a"]], self.nodes[e["b"]]
@@ -152,6 +191,16 @@ class Town:
         zs = [z for _, z in self.nodes]
         return min(xs), min(zs), max(xs), max(zs)
 
+    def closed(self):
+        """The edges the barriers close: the one nearest to each of closed_at."""
+        out = set()
+        for px, pz in self.closed_at:
+            def dist(k):
+                (ax, az), (bx, bz) = self.ends(self.edges[k])
+                return math.hypot((ax + bx) / 2 - px, (az + bz) / 2 - pz)
+            out.add(min(range(len(self.edges)), key=dist))
+        return out
+
 
 def grid_town(nx, nz, block=BLOCK):
     t = Town("grid")
@@ -163,16 +212,150 @@ def grid_town(nx, nz, block=BLOCK):
     return t
 
 
-def barrier_of_grid(nx, nz):
-    """An inner street along Z of a grid town, so that both its crossings keep three ways out."""
-    return (nz + 1) * nx + (nx // 2) * nz + nz // 2
+def arc_points(cx, cz, r, a0, a1, pieces):
+    """Points on a circle round (cx, cz) from angle a0 to a1 (degrees, from +X towards +Z)."""
+    return [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * k / pieces)),
+             cz + r * math.sin(math.radians(a0 + (a1 - a0) * k / pieces))) for k in range(pieces + 1)]
 
 
-# The six towns, smallest first, and the streets a barrier closes in them.
-TOWNS = [lambda: grid_town(2, 2), lambda: grid_town(3, 2), lambda: grid_town(3, 3), lambda: grid_town(4, 3),
-         lambda: grid_town(4, 4), lambda: grid_town(5, 4)]
-BARRIERS = {2: [barrier_of_grid(3, 3)], 3: [barrier_of_grid(4, 3)], 4: [barrier_of_grid(4, 4)],
-            5: [barrier_of_grid(5, 4)]}
+def round_corner(t, corner, r, pieces=6):
+    """A curve in place of the square corner of two streets that meet at `corner` and nowhere else."""
+    c = t.find(*corner)
+    ends = t.neighbours(c)
+    assert len(ends) == 2, "a corner to round joins two streets"
+    cx, cz = corner
+    dirs = []
+    for n in ends:
+        nx_, nz_ = t.nodes[n]
+        L = math.hypot(nx_ - cx, nz_ - cz)
+        dirs.append(((nx_ - cx) / L, (nz_ - cz) / L))
+        t.remove(corner, (nx_, nz_))
+    (d1x, d1z), (d2x, d2z) = dirs
+    ox, oz = cx + r * (d1x + d2x), cz + r * (d1z + d2z)  # the curve's centre
+    p1, p2 = (cx + r * d1x, cz + r * d1z), (cx + r * d2x, cz + r * d2z)
+    a0 = math.degrees(math.atan2(p1[1] - oz, p1[0] - ox))
+    a1 = math.degrees(math.atan2(p2[1] - oz, p2[0] - ox))
+    if a1 - a0 > 180:
+        a1 -= 360
+    if a0 - a1 > 180:
+        a1 += 360
+    t.street([t.nodes[ends[0]]] + arc_points(ox, oz, r, a0, a1, pieces) + [t.nodes[ends[1]]])
+
+
+def s_bend(t, p, q, offset, pieces=8):
+    """The straight street piece p-q laid as a gentle S: it swings `offset` metres aside and back."""
+    t.remove(p, q)
+    (px, pz), (qx, qz) = p, q
+    L = math.hypot(qx - px, qz - pz)
+    ux, uz = (qx - px) / L, (qz - pz) / L
+    # It leaves and meets the crossings straight, so that a bus turning there turns as at any other.
+    lead = 18.0
+    pts = [(px, pz)]
+    for k in range(pieces + 1):
+        s = k / pieces
+        along = lead + (L - 2 * lead) * s
+        side = offset * math.sin(2 * math.pi * s) * math.sin(math.pi * s)
+        pts.append((px + ux * along + uz * side, pz + uz * along - ux * side))
+    t.street(pts + [(qx, qz)])
+
+
+def roundabout(t, centre, r, pieces=12):
+    """A one-way ring driven counter-clockwise (seen from above: from +X towards +Z, the island on the
+    driver's left) in place of the crossing at `centre`; each street that met there joins the ring."""
+    c = t.find(*centre)
+    cx, cz = centre
+    arms = [t.nodes[n] for n in t.neighbours(c)]
+    for n in arms:
+        t.remove(centre, n)
+    ring = arc_points(cx, cz, r, 0, 360, pieces)[:-1]
+    ids = [t.node(x, z) for x, z in ring]
+    for a, b in zip(ids, ids[1:] + ids[:1]):
+        t.edge(a, b, oneway=True, half=RING_HALF)
+    for ax, az in arms:
+        ang = math.degrees(math.atan2(az - cz, ax - cx))
+        t.street([(ax, az), (cx + r * math.cos(math.radians(ang)), cz + r * math.sin(math.radians(ang)))])
+    t.junctions.append({"kind": "roundabout", "pos": [cx, cz], "radius": r + RING_HALF, "island": r - RING_HALF})
+
+
+def town_square(t, centre, s):
+    """A square in place of the crossing at `centre`: one-way streets round a paved plaza of side 2 s,
+    driven counter-clockwise; the streets that met at the crossing join it in the middle of its sides."""
+    c = t.find(*centre)
+    cx, cz = centre
+    arms = [t.nodes[n] for n in t.neighbours(c)]
+    for n in arms:
+        t.remove(centre, n)
+    ring = [(s, 0), (s, s), (0, s), (-s, s), (-s, 0), (-s, -s), (0, -s), (s, -s)]
+    ids = [t.node(cx + x, cz + z) for x, z in ring]
+    for a, b in zip(ids, ids[1:] + ids[:1]):
+        t.edge(a, b, oneway=True, half=RING_HALF)
+    for ax, az in arms:
+        ux, uz = (ax - cx) / max(abs(ax - cx), abs(az - cz)), (az - cz) / max(abs(ax - cx), abs(az - cz))
+        t.street([(ax, az), (cx + s * ux, cz + s * uz)])
+    t.junctions.append({"kind": "square", "pos": [cx, cz], "radius": round(s * math.sqrt(2) + RING_HALF, 3),
+                        "island": s - RING_HALF, "half": s})
+
+
+def finish(t, name):
+    t.name = name
+    t.tidy()
+    return t
+
+
+def plain_town():
+    """The first town: a small grid, the first missions stay easy."""
+    return finish(grid_town(2, 2), "plain")
+
+
+def curved_town():
+    """Rounded outer corners and a street that winds between two crossings."""
+    t = grid_town(3, 2)
+    for corner in [(-135, -90), (135, -90), (135, 90), (-135, 90)]:
+        round_corner(t, corner, 36)
+    s_bend(t, (-45, 0), (-45, 90), 7)
+    s_bend(t, (45, -90), (45, 0), 7)
+    return finish(t, "curves")
+
+
+def roundabout_town():
+    """A grid with a roundabout at one of its inner crossings."""
+    t = grid_town(3, 3)
+    roundabout(t, (-45, -45), RING_RADIUS)
+    t.closed_at = [(45, 0)]
+    return finish(t, "roundabout")
+
+
+def loop_town():
+    """The inner streets form a one-way loop round the middle blocks, driven counter-clockwise."""
+    t = grid_town(4, 3)
+    t.make_oneway([(-90, -45), (0, -45), (90, -45), (90, 45), (0, 45), (-90, 45), (-90, -45)])
+    t.closed_at = [(0, 0)]
+    return finish(t, "one-way loop")
+
+
+def square_town():
+    """A square with a plaza at the middle crossing."""
+    t = grid_town(4, 4)
+    town_square(t, (0, 0), SQUARE_HALF)
+    t.closed_at = [(90, -135)]
+    return finish(t, "square")
+
+
+def mixed_town():
+    """The largest town mixes them: curved corners, a roundabout, a square and a one-way pair."""
+    t = grid_town(5, 4)
+    for corner in [(-225, -180), (225, -180), (225, 180), (-225, 180)]:
+        round_corner(t, corner, 36)
+    roundabout(t, (-135, 0), RING_RADIUS)
+    town_square(t, (135, 0), SQUARE_HALF)
+    t.make_oneway([(-45, 90), (45, 90)])
+    t.make_oneway([(45, -90), (-45, -90)])
+    t.closed_at = [(45, 45)]
+    return finish(t, "mixed")
+
+
+# The six towns, smallest first.
+TOWNS = [plain_town, curved_town, roundabout_town, loop_town, square_town, mixed_town]
 
 
 def seg_rect_distance(a, b, lo, hi):
@@ -229,18 +412,112 @@ def plan_bays(town, rng, closed):
     driven (a one-way street's own way, either way on a two-way street)."""
     bays = []
     for k, e in enumerate(town.edges):
-        if k in closed or town.axis(e) is None or town.length(e) < 2 * (BAY_LENGTH / 2 + BAY_TAPER) + 12:
+        if k in closed or town.axis(e) is None or town.length(e) < BAY_STREET:
             continue
         right = 1.0 if e["oneway"] else rng.choice([-1.0, 1.0])
         bays.append({"edge": k, "along": town.length(e) / 2, "right": right})
     return bays
 
 
+def check_drivable(town, closed):
+    """Every street a bus can be on leads to every other one without turning back (a bus cannot turn
+    round within a street), driving no one-way street against its way."""
+    moves = []
+    for k, e in enumerate(town.edges):
+        if k in closed:
+            continue
+        moves.append((e["a"], e["b"]))
+        if not e["oneway"]:
+            moves.append((e["b"], e["a"]))
+    nxt = {m: [n for n in moves if n[0] == m[1] and n[1] != m[0]] for m in moves}
+    prv = {m: [] for m in moves}
+    for m, ns in nxt.items():
+        for n in ns:
+            prv[n].append(m)
+
+    def reach(links):
+        seen, todo = {moves[0]}, [moves[0]]
+        while todo:
+            for n in links[todo.pop()]:
+                if n not in seen:
+                    seen.add(n)
+                    todo.append(n)
+        return seen
+
+    stuck = set(moves) - (reach(nxt) & reach(prv))
+    assert not stuck, "%s: streets that lead nowhere or cannot be reached: %s" % (
+        town.name, sorted((town.nodes[a], town.nodes[b]) for a, b in stuck)[:4])
+
+
+def solid_boxes(objects, origin=(0.0, 0.0)):
+    """The ground rectangles of the solid box colliders among these objects and their children, with
+    their names; boxes turned by other than a multiple of 90 degrees are left out (none are)."""
+    out = []
+    for o in objects:
+        pos = o.get("position", [0, 0, 0])
+        x, z = origin[0] + pos[0], origin[1] + pos[2]
+        yaw = o.get("rotation", [0, 0, 0])[1] % 180
+        for c in o.get("components", []):
+            if c["type"] != "BoxCollider" or c.get("isTrigger"):
+                continue
+            sx, _, sz = c["size"]
+            cx, _, cz = c.get("center", [0, 0, 0])
+            if abs(yaw - 90) < 1e-6:
+                sx, sz, cx, cz = sz, sx, cz, -cx
+            elif abs(yaw) > 1e-6:
+                continue
+            out.append((o["name"], (x + cx - sx / 2, z + cz - sz / 2), (x + cx + sx / 2, z + cz + sz / 2)))
+        out.extend(solid_boxes(o.get("children", []), (x, z)))
+    return out
+
+
+def check_colliders(town, children):
+    """No solid box reaches over a carriageway, save the parked vehicles in their strip and the barriers
+    that close a street on purpose."""
+    segs = [town.ends(e) + (e["half"],) for e in town.edges]
+    for name, lo, hi in solid_boxes(children):
+        if name.startswith(("ParkedCar", "Barrier")):
+            continue
+        for a, b, half in segs:
+            assert seg_rect_distance(a, b, lo, hi) >= half - 1e-3, "%s: %s reaches over the street %s-%s" % (
+                town.name, name, a, b)
+
+
+def junction_visuals(k, j, asphalt):
+    """A roundabout's disc of asphalt and its grassed island with a plinth in the middle; the square's paved
+    plaza with a fountain. The island and the plaza are not colliders: only the plinth and the fountain are,
+    small boxes well inside them."""
+    (x, z), r, island = j["pos"], j["radius"], j["island"]
+    out = []
+    if j["kind"] == "roundabout":
+        out.append({"name": "Roundabout%d" % k, "position": [x, 0.018, z],
+                    "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [2 * r + 2, 0.036, 2 * r + 2]},
+                                   {"type": "MeshRenderer", "materials": [{"name": "roundabout", "color": list(asphalt),
+                                                                           "texture": "asphalt"}]}]})
+        out.append({"name": "Island%d" % k, "position": [x, 0.1, z],
+                    "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [2 * island, 0.2, 2 * island]},
+                                   {"type": "MeshRenderer", "materials": [{"name": "island", "color": [0.3, 0.52, 0.25, 1],
+                                                                           "texture": "grass"}]}]})
+        out.append(box("Plinth%d" % k, (x, 1.5, z), (2.4, 3.0, 2.4), (0.62, 0.6, 0.56, 1)))
+    else:
+        half = j["half"]
+        out.append(box("Square%d" % k, (x, 0.017, z), (2 * half, 0.034, 2 * half), asphalt, texture="asphalt",
+                       collider=False))
+        out.append(box("Plaza%d" % k, (x, 0.08, z), (2 * island, 0.16, 2 * island), (0.72, 0.68, 0.6, 1),
+                       collider=False))
+        out.append({"name": "Fountain%d" % k, "position": [x, 0.5, z],
+                    "components": [{"type": "MeshFilter", "mesh": "cylinder", "size": [7, 0.8, 7]},
+                                   {"type": "MeshRenderer", "materials": [{"name": "fountain", "color": [0.55, 0.7, 0.85, 1]}]},
+                                   {"type": "BoxCollider", "size": [5, 0.8, 5]}]})
+    return out
+
+
 def build_map(index, level_names, rng):
     town = TOWNS[index]()
     children = []
     asphalt = (0.22, 0.22, 0.24, 1)
-    closed = set(BARRIERS.get(index, []))
+    closed = town.closed()
+    check_drivable(town, closed)
     bays = plan_bays(town, rng, closed)
     layout = {"roads": [], "junctions": [], "lots": [], "bays": [], "parked": []}
     # Carriageways: one strip per edge, reaching over the crossings at both ends (visual only).
@@ -252,11 +529,15 @@ def build_map(index, level_names, rng):
         children.append(box("Street%d" % k, (cx, 0.02 + 0.001 * (k % 7), cz), (2 * e["half"], 0.04, L + 2 * ext),
                             asphalt, rot=(0, round(town.yaw(e), 3), 0), texture="asphalt", collider=False))
         layout["roads"].append({"a": [ax, az], "b": [bx, bz], "half": e["half"], "oneway": e["oneway"]})
+    def in_junction(x, z):
+        return any(math.hypot(x - j["pos"][0], z - j["pos"][1]) < j["radius"] + 1 for j in town.junctions)
+
     for n, (x, z) in enumerate(town.nodes):
-        if town.degree(n) >= 3:
-            layout["junctions"].append({"pos": [x, z], "radius": ROAD_HALF * 1.6})
-    for x, z, r in town.junctions:
-        layout["junctions"].append({"pos": [x, z], "radius": r})
+        if town.degree(n) >= 3 and not in_junction(x, z):
+            layout["junctions"].append({"kind": "crossing", "pos": [x, z], "radius": ROAD_HALF * 1.6})
+    for j in town.junctions:
+        layout["junctions"].append(dict(j))
+        children.extend(junction_visuals(len(layout["junctions"]), j, asphalt))
     # Bays: their asphalt beside the carriageway, and the shelter on the pavement behind.
     for i, bay in enumerate(bays):
         e = town.edges[bay["edge"]]
@@ -302,6 +583,10 @@ def build_map(index, level_names, rng):
                 continue
             if any(rects_overlap(lo, hi, zl, zh) for zl, zh in zones):
                 continue
+            # Nothing is built on a roundabout's island or the square's plaza.
+            if any(rects_overlap(lo, hi, (jx - r, jz - r), (jx + r, jz + r))
+                   for (jx, jz), r in ((j["pos"], j["island"]) for j in town.junctions)):
+                continue
             lots.append((lo, hi))
     for lo, hi in lots:
         layout["lots"].append({"min": [round(lo[0], 3), round(lo[1], 3)], "max": [round(hi[0], 3), round(hi[1], 3)]})
@@ -323,6 +608,12 @@ def build_map(index, level_names, rng):
     car_colors = [[0.8, 0.1, 0.1, 1], [0.1, 0.3, 0.8, 1], [0.9, 0.9, 0.9, 1], [0.1, 0.1, 0.1, 1],
                   [0.95, 0.8, 0.1, 1], [0.2, 0.6, 0.3, 1]]
     bay_sides = {(b["edge"], b["right"]) for b in bays}
+
+    def clearance(n):
+        # Out of a turn from a one-way street's middle, a curve or a ring a long bus takes longer to
+        # settle into its lane.
+        plain = all(not e["oneway"] and town.axis(e) for e in town.edges if n in (e["a"], e["b"]))
+        return JUNCTION_CLEAR if plain else JUNCTION_CLEAR_WIDE
     parked = 0
     for k, e in enumerate(town.edges):
         axis = town.axis(e)
@@ -332,8 +623,8 @@ def build_map(index, level_names, rng):
         for right in (-1.0, 1.0):
             if (k, right) in bay_sides:
                 continue
-            along = JUNCTION_CLEAR
-            while along <= L - JUNCTION_CLEAR:
+            along = clearance(e["a"])
+            while along <= L - clearance(e["b"]):
                 if rng.random() < 0.35:
                     px, pz = town.point(e, along, right * (e["half"] - PARK_INSET))
                     name = "ParkedCar%d" % parked
@@ -357,7 +648,9 @@ def build_map(index, level_names, rng):
         children.append(box("Barrier", (px, 0.6, pz), size, (0.95, 0.45, 0.05, 1), texture="stripes",
                             extra=[{"type": "OnCollideLostGame"}]))
     # Movable cones on plots' edges beside some straights.
-    straights = [k for k, e in enumerate(town.edges) if town.axis(e) and k not in closed]
+    # Only on whole blocks' straights: at 0.3 of a short piece the kerb may lie on the street it joins.
+    straights = [k for k, e in enumerate(town.edges)
+                 if town.axis(e) and k not in closed and town.length(e) >= BAY_STREET]
     for c, k in enumerate(rng.sample(straights, min(4, len(straights)))):
         e = town.edges[k]
         x, z = town.point(e, town.length(e) * 0.3, -(e["half"] + PAVEMENT - 0.6))
@@ -374,6 +667,7 @@ def build_map(index, level_names, rng):
                "nodes": [[x, 0, z] for (x, z) in town.nodes],
                "edges": [v for k in edges for v in (town.edges[k]["a"], town.edges[k]["b"])],
                "oneway": [1 if town.edges[k]["oneway"] else 0 for k in edges]}
+    check_colliders(town, children)
     m = {"name": ",".join(level_names), "tag": "mekan", "components": [network], "children": children}
     return m, MapPlan(town, edges, bays), layout
 

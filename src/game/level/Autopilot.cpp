@@ -20,6 +20,8 @@ namespace game {
 namespace {
 engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
 
+constexpr float kTurnSpeed = 5.0f;  // m/s through corners and curves
+
 // Distance along the polyline from the point nearest to p on segment i to its end.
 float remainingLength(const std::vector<engine::Vec3>& path, size_t i, engine::Vec3 p) {
     if (path.size() < 2) return 0;
@@ -29,21 +31,35 @@ float remainingLength(const std::vector<engine::Vec3>& path, size_t i, engine::V
 }
 // Replaces each sharp corner by an arc, so that the bus is steered through the turn from its start
 // rather than cutting or overshooting it. Where the legs are too short for the radius the arc is
-// tightened to fit them.
+// tightened to fit them: two corners share the leg between them by how much each wants, so that the
+// slight bends of a curved street leave the sharp turn next to them its room.
 std::vector<engine::Vec3> roundCorners(const std::vector<engine::Vec3>& path, float radius) {
     if (path.size() < 3) return path;
+    size_t n = path.size();
+    std::vector<float> turn(n, 0), want(n, 0), len(n, 0);  // len[k]: leg from k to k + 1
+    for (size_t k = 0; k + 1 < n; ++k) len[k] = flat(path[k + 1] - path[k]).length();
+    for (size_t k = 1; k + 1 < n; ++k) {
+        engine::Vec3 in = flat(path[k] - path[k - 1]).normalized(),
+                     out = flat(path[k + 1] - path[k]).normalized();
+        turn[k] = std::acos(std::clamp(in.dot(out), -1.0f, 1.0f));
+        if (turn[k] >= 0.05f && turn[k] <= 2.5f) want[k] = radius * std::tan(turn[k] / 2);
+    }
+    // The share of leg k (between corners k and k + 1) that corner `at` may use.
+    auto share = [&](size_t leg, size_t at) {
+        bool ends = leg == 0 || leg + 2 == n;  // the bus's place or the target at the leg's other end
+        if (ends) return 0.45f * len[leg];
+        float both = want[leg] + want[leg + 1];
+        return both > 0 ? 0.9f * len[leg] * want[at] / both : 0.0f;
+    };
     std::vector<engine::Vec3> out{path.front()};
-    for (size_t k = 1; k + 1 < path.size(); ++k) {
-        engine::Vec3 in = flat(path[k] - path[k - 1]), outDir = flat(path[k + 1] - path[k]);
-        float lenIn = in.length(), lenOut = outDir.length();
-        in = in.normalized();
-        outDir = outDir.normalized();
-        float turn = std::acos(std::clamp(in.dot(outDir), -1.0f, 1.0f));
-        float tangent = std::min(radius * std::tan(turn / 2), 0.45f * std::min(lenIn, lenOut));
-        if (turn < 0.05f || turn > 2.5f || tangent < 1.0f) {
+    for (size_t k = 1; k + 1 < n; ++k) {
+        float tangent = std::min({want[k], share(k - 1, k), share(k, k)});
+        if (want[k] <= 0 || tangent < 1.0f) {
             out.push_back(path[k]);
             continue;
         }
+        engine::Vec3 in = flat(path[k] - path[k - 1]).normalized(),
+                     outDir = flat(path[k + 1] - path[k]).normalized();
         engine::Vec3 a = path[k] - in * tangent, b = path[k] + outDir * tangent;
         // Quadratic Bezier through the corner: close to the arc and tangent at both ends.
         const int steps = 8;
@@ -70,12 +86,15 @@ void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
     auto* roads = engine_.findObjectOfType<RoadNetwork>();
     if (roads) path_ = roads->route(busPos, yaw, target);
     if (path_.size() < 2) path_ = {busPos, target};
-    // A long bus turns on a wide line: half as wide again as its tightest circle, at least 10 m.
+    // A long bus turns on a wide line: half as wide again as its tightest circle at the speed it takes
+    // corners with (the steering narrows with speed), at least 10 m.
     float radius = 10.0f;
     if (StartPointScript* sp = StartPointScript::activeScript.get(); sp && sp->bus.get()) {
         if (auto* vc = sp->bus.get()->getComponent<engine::VehicleController>()) {
-            float steer = std::max(vc->maxSteerAngle, 5.0f) * engine::kDegToRad;
-            radius = std::clamp(1.5f * vc->wheelBase / std::tan(steer), 10.0f, 18.0f);
+            float share = std::clamp(kTurnSpeed * 3.6f / std::max(vc->maxSpeed, 1.0f), 0.0f, 1.0f);
+            float steerDeg = vc->maxSteerAngle + (vc->highSpeedSteerAngle - vc->maxSteerAngle) * share;
+            float steer = std::max(steerDeg, 5.0f) * engine::kDegToRad;
+            radius = std::clamp(1.5f * vc->wheelBase / std::tan(steer), 10.0f, 20.0f);
         }
     }
     path_ = roundCorners(path_, radius);
@@ -208,7 +227,7 @@ void Autopilot::drive(engine::Input& in) {
             engine::Vec3 out1 = flat(path_[k + 1] - path_[k]).normalized();
             float turn = std::acos(std::clamp(in1.dot(out1), -1.0f, 1.0f));
             // Rounded corners come as runs of small bends.
-            float vTurn = turn > 0.05f ? 5.0f : cruise;
+            float vTurn = turn > 0.05f ? kTurnSpeed : cruise;
             vTarget = std::min(vTarget, std::sqrt(vTurn * vTurn + 2 * decel * along));
             along += flat(path_[k + 1] - path_[k]).length();
             if (along > 80) break;
@@ -260,11 +279,11 @@ void Autopilot::drive(engine::Input& in) {
     in.setAxis(engine::axes::kVertical, throttle);
     in.setAxis(engine::axes::kHorizontal, steer);
     if (trace_ && engine_.time().frameCount() % 30 == 0)
-        std::fprintf(
-            stderr,
-            "t=%.1f pos=(%.1f,%.1f) yaw=%.0f v=%.2f rem=%.1f seg=%zu/%zu thr=%.2f steer=%.2f eng=%d\n",
-            engine_.time().time(), pos.x, pos.z, yaw, v, remaining, segment_, path_.size(), throttle, steer,
-            int(vc->engineRunning));
+        std::fprintf(stderr,
+                     "t=%.1f pos=(%.1f,%.1f) yaw=%.0f v=%.2f rem=%.1f seg=%zu/%zu thr=%.2f steer=%.2f eng=%d "
+                     "life=%d\n",
+                     engine_.time().time(), pos.x, pos.z, yaw, v, remaining, segment_, path_.size(), throttle,
+                     steer, int(vc->engineRunning), sp->life);
 
     // A bus pushed off its path (a collision, an overshoot) gets a fresh plan now and then.
     if (engine_.time().timeExact() - plannedAt_ > 3.0) {
