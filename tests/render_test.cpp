@@ -239,9 +239,9 @@ TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
         bool onObjects, glow;
     };
     const Row rows[] = {
-        {0, false, 0, 0, false, false},  {1, false, 0, 0, false, false},  {2, true, 512, 1, false, false},
-        {3, true, 1024, 4, true, true},  {4, true, 1024, 4, true, true},  {5, true, 1024, 16, true, true},
-        {-3, false, 0, 0, false, false}, {9, true, 1024, 16, true, true},  // clamped like setLevel
+        {0, false, 0, 0, false, false},  {1, false, 0, 0, false, false}, {2, true, 512, 1, false, false},
+        {3, true, 1024, 4, true, true},  {4, true, 1024, 4, true, true}, {5, true, 1024, 4, true, true},
+        {-3, false, 0, 0, false, false}, {9, true, 1024, 4, true, true},  // clamped like setLevel
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.level);

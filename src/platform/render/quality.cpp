@@ -44,7 +44,7 @@ QualityFeatures QualitySettings::features(int level) {
         {true, 512, 1, false, false},  // Medium
         {true, 1024, 4, true, true},   // High
         {true, 1024, 4, true, true},   // Very High
-        {true, 1024, 16, true, true},  // Ultra
+        {true, 1024, 4, true, true},   // Ultra
     };
     return table[std::clamp(level, 0, count() - 1)];
 }

@@ -11,8 +11,9 @@ namespace engine {
 struct QualityFeatures {
     bool shadows = false;
     int shadowMapSize = 0;  // texels along each side of the square depth map
-    // Depth comparisons per shaded pixel: 1 is a hard edge, 4 a 2x2 filtered one (the hardware's
-    // linear depth compare), 16 four of those spread over neighbouring texels.
+    // Depth comparisons per shaded pixel: 1 is a hard edge, 4 a 2x2 filtered one (the linear depth
+    // compare, in one lookup). More lookups per pixel cost the top level a third of its frame rate in
+    // software.
     int shadowSamples = 0;
     // Whether objects receive shadows too; without, only the ground does (what a driver reads: the
     // shadows of the bus and the buildings on the street).

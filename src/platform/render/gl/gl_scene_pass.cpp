@@ -105,23 +105,13 @@ in float vFog;
 layout(location = 0) out vec4 fragColor;
 #if SHADOW_SAMPLES > 0
 uniform highp sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
 uniform vec2 uShadowFade;  // 1 - fade = depth * x + y: shadows thin out before the map's edge
 in vec4 vShadow;
 #endif
 void main() {
     vec4 c = vColor;
 #if SHADOW_SAMPLES > 0
-#if SHADOW_SAMPLES == 16
-    // Four filtered lookups a texel apart: each compares a 2x2 block, together a 4x4 one.
-    vec2 t = uShadowTexel;
-    float sun = 0.25 * (texture(uShadowMap, vec3(vShadow.xy + vec2(-t.x, -t.y), vShadow.z)) +
-                        texture(uShadowMap, vec3(vShadow.xy + vec2(t.x, -t.y), vShadow.z)) +
-                        texture(uShadowMap, vec3(vShadow.xy + vec2(-t.x, t.y), vShadow.z)) +
-                        texture(uShadowMap, vec3(vShadow.xy + vec2(t.x, t.y), vShadow.z)));
-#else
     float sun = texture(uShadowMap, vShadow.xyz);
-#endif
     sun = max(sun, clamp(vDepth * uShadowFade.x + uShadowFade.y, 0.0, 1.0));
     c.rgb *= mix(vShadow.w, 1.0, sun);
 #endif
@@ -149,7 +139,7 @@ constexpr const char* kDepthFragment = R"(
 void main() {}
 )";
 
-constexpr int kSampleCounts[4] = {0, 1, 4, 16};
+constexpr int kSampleCounts[3] = {0, 1, 4};
 
 std::string defines(bool textured, int variant, bool ground) {
     std::string d = "#define SHADOW_SAMPLES " + std::to_string(kSampleCounts[variant]) + "\n";
@@ -197,7 +187,6 @@ void ScenePass::locate(Program& p, Uniforms& u) {
     u.fogColor = p.uniform("uFogColor");
     u.lightViewProjection = p.uniform("uLightViewProjection");
     u.shadowMap = p.uniform("uShadowMap");
-    u.shadowTexel = p.uniform("uShadowTexel");
     u.normalOffset = p.uniform("uNormalOffset");
     p.use();
     if (u.texture >= 0) glUniform1i(u.texture, 0);
@@ -206,8 +195,7 @@ void ScenePass::locate(Program& p, Uniforms& u) {
 
 int ScenePass::shadowVariant(int samples) {
     if (samples <= 0) return 0;
-    if (samples < 4) return 1;
-    return samples < 16 ? 2 : 3;
+    return samples < 4 ? 1 : 2;
 }
 
 ScenePass::Lit* ScenePass::lit(bool textured, int variant, bool ground) {
@@ -274,10 +262,6 @@ void ScenePass::setCommon(const Program& p, const Uniforms& u, const SceneView& 
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 4; ++col) m.at(r, col) = 0.5f * m.at(r, col) + 0.5f * m.at(3, col);
         glUniformMatrix4fv(u.lightViewProjection, 1, GL_FALSE, m.m);
-    }
-    if (u.shadowTexel >= 0) {
-        float t = 1.0f / float(std::max(shadowMap_.size(), 1));
-        glUniform2f(u.shadowTexel, t, t);
     }
     if (u.normalOffset >= 0) glUniform1f(u.normalOffset, 1.5f * lightBox_.texelSize());
 }

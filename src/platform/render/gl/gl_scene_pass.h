@@ -42,7 +42,7 @@ struct SceneView {
     Vec3 towardsSun{0, 1, 0};                                 // unit vector pointing at the sun
     Color sunColor{1, 1, 1, 1};
     Color ambient{0.4f, 0.4f, 0.45f, 1};
-    // Shadow map side in texels; 0 draws no shadows. Samples per pixel: 1, 4 or 16.
+    // Shadow map side in texels; 0 draws no shadows. Samples per pixel: 1, or 4 (a filtered lookup).
     int shadowMapSize = 0;
     int shadowSamples = 1;
     float shadowDistance = 40;     // shadows are drawn out to about this far from the camera
@@ -101,17 +101,17 @@ private:
     struct Uniforms {
         int viewProjection = -1, towardsSun = -1, sunColor = -1, ambient = -1, uvMode = -1, texture = -1;
         int depthAxis = -1, fog = -1, shadowFade = -1, fogColor = -1, lightViewProjection = -1,
-            shadowMap = -1, shadowTexel = -1;
+            shadowMap = -1;
         int normalOffset = -1;
     };
-    // The lit programs: textured or not, times no shadows and the three sample counts, times objects
+    // The lit programs: textured or not, times no shadows and the two sample counts, times objects
     // and the ground.
     struct Lit {
         Program program;
         Uniforms u;
         bool tried = false, built = false;
     };
-    static int shadowVariant(int samples);  // 0 none, 1, 2, 3 for 1, 4, 16 samples
+    static int shadowVariant(int samples);  // 0 none, 1 and 2 for 1 and 4 samples
     // Built on first use, so that a renderer that never draws shadows never compiles their programs;
     // null when the program cannot be built.
     Lit* lit(bool textured, int variant, bool ground);
@@ -124,7 +124,7 @@ private:
     void upload(unsigned buffer, size_t& capacity, const std::vector<Instance>& data);
     static Instance instanceOf(const DrawItem& it);
 
-    Lit lit_[2][4][2];
+    Lit lit_[2][3][2];
     Program depth_;
     int depthViewProjection_ = -1;
     SkyPass sky_;
