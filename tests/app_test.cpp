@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,4 +121,23 @@ TEST_F(AppTest, HeadlessProgramLoadsNoGraphicsLibrariesAndHandsPicturesOn) {
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("screenshot "), std::string::npos) << run.out;
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+// The bench prints its figures and ends on "fps F", which scripts read.
+TEST_F(AppTest, RenderBenchEndsWithTheFramesPerSecond) {
+    for (const char* quality : {"0", "2", "5"}) {
+        SCOPED_TRACE(quality);
+        GameRun run = runGame({"--render-bench", "--level", "1", "--quality", quality, "--seconds", "0.3",
+                               "--data-dir", data()});
+        ASSERT_EQ(run.exitCode, 0);
+        auto rows = lines(run.out);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), std::string("quality ") + quality);
+        const std::string& last = rows.back();
+        ASSERT_EQ(last.rfind("fps ", 0), 0u) << last;
+        char* end = nullptr;
+        double fps = std::strtod(last.c_str() + 4, &end);
+        EXPECT_EQ(*end, '\0') << last;
+        EXPECT_GT(fps, 0.0);
+    }
 }

@@ -1,11 +1,14 @@
 // The OpenGL renderer, drawn offscreen (SDL's offscreen driver over EGL) and read back pixel by pixel;
 // and the pieces under it that need no context: built-in meshes, made-in-code textures, PNG files.
 #include <SDL2/SDL_events.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "platform/input/sdl_event_pump.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
+#include "platform/render/gl/gl_resources.h"
+#include "platform/render/gl/gl_shadow.h"
 #include "platform/render/gl/gl_text.h"
 #include "platform/render/gl/primitive_meshes.h"
 #include "platform/render/gl/ui_painter.h"
@@ -24,6 +29,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/quality.h"
+#include "platform/render/render_budgets.h"
 #include "platform/render/renderer.h"
 #include "platform/render/textures.h"
 #include "platform/render/window.h"
@@ -223,6 +229,111 @@ TEST(RenderUiLook, ControlTintFollowsTheControlState) {
     EXPECT_FLOAT_EQ(grey.r, grey.g);
     EXPECT_FLOAT_EQ(grey.g, grey.b);
     EXPECT_LT(grey.a, base.a);
+}
+
+TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
+    struct Row {
+        int level;
+        bool shadows;
+        int mapSize, samples;
+        bool onObjects, glow;
+    };
+    const Row rows[] = {
+        {0, false, 0, 0, false, false},  {1, false, 0, 0, false, false}, {2, true, 512, 1, false, false},
+        {3, true, 1024, 4, true, true},  {4, true, 1024, 4, true, true}, {5, true, 1024, 4, true, true},
+        {-3, false, 0, 0, false, false}, {9, true, 1024, 4, true, true},  // clamped like setLevel
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.level);
+        engine::QualityFeatures f = engine::QualitySettings::features(r.level);
+        EXPECT_EQ(f.shadows, r.shadows);
+        EXPECT_EQ(f.shadowMapSize, r.mapSize);
+        EXPECT_EQ(f.shadowSamples, r.samples);
+        EXPECT_EQ(f.shadowsOnObjects, r.onObjects);
+        EXPECT_EQ(f.sunGlow, r.glow);
+        EXPECT_LE(f.shadowMapSize, 1024);
+    }
+}
+
+TEST(RenderTextures, OversizedImagesAreHalvedToTheBudgetByAveraging) {
+    ImageData big;
+    big.width = 2048;
+    big.height = 600;
+    big.rgba.resize(size_t(big.width) * big.height * 4);
+    // Columns alternate black and white: halving gives mid grey.
+    for (int y = 0; y < big.height; ++y)
+        for (int x = 0; x < big.width; ++x)
+            for (int c = 0; c < 4; ++c) big.rgba[(size_t(y) * big.width + x) * 4 + c] = (x & 1) ? 255 : 0;
+    ImageData fitted = engine::shrinkToFit(big);
+    EXPECT_EQ(fitted.width, 512);
+    EXPECT_EQ(fitted.height, 150);
+    ASSERT_EQ(fitted.rgba.size(), size_t(512) * 150 * 4);
+    EXPECT_EQ(pixelAt(fitted, 100, 70).r, 128);
+    // Images within the budget pass unchanged.
+    ImageData small = engine::makeProceduralTexture("brick").image;
+    EXPECT_EQ(engine::shrinkToFit(small).rgba, small.rgba);
+    // A side of one survives halving.
+    ImageData strip;
+    strip.width = 1;
+    strip.height = 1030;
+    strip.rgba.assign(size_t(1030) * 4, 200);
+    ImageData s = engine::shrinkToFit(strip);
+    EXPECT_EQ(s.width, 1);
+    EXPECT_EQ(s.height, 257);
+    EXPECT_EQ(s.rgba[0], 200);
+}
+
+TEST(RenderBudgets, ShippedModelsKeepToTheirTriangleBudgets) {
+    std::string here = __FILE__;
+    std::ifstream in(here.substr(0, here.rfind("/tests/")) + "/assets/models/models.json");
+    ASSERT_TRUE(in) << "no model manifest";
+    nlohmann::json manifest = nlohmann::json::parse(in);
+    ASSERT_FALSE(manifest.empty());
+    for (auto& [name, m] : manifest.items()) {
+        int budget = m.value("kind", "") == "bus"     ? engine::TriangleBudget::kBus
+                     : name.rfind("building", 0) == 0 ? engine::TriangleBudget::kBuilding
+                                                      : engine::TriangleBudget::kProp;
+        EXPECT_LE(m.at("triangles").get<int>(), budget) << name;
+    }
+}
+
+engine::gl::ShadowFit followView(Vec3 cameraAt) {
+    engine::gl::ShadowFit fit;
+    fit.towardsSun = Vec3{-0.4f, 0.75f, -0.5f}.normalized();
+    fit.cameraPosition = cameraAt;
+    fit.cameraRotation = engine::Quat::fromEuler({20, 30, 0});
+    fit.distance = 40;
+    fit.mapSize = 512;
+    return fit;
+}
+
+TEST(RenderShadowBox, CoversTheNearViewAndStepsOnlyAfterTheCameraMovesAWay) {
+    engine::gl::ShadowFit fit = followView({10, 7, -20});
+    engine::gl::LightFrustum box = engine::gl::fitLightFrustum(fit);
+    ASSERT_TRUE(box.valid);
+    // Points the camera sees within the shadowed distance lie inside the box.
+    Vec3 forward = fit.cameraRotation.rotate({0, 0, 1});
+    for (float d : {1.0f, 17.0f, 39.0f})
+        EXPECT_FALSE(box.sphereOutside(fit.cameraPosition + forward * d, 0)) << d;
+    EXPECT_TRUE(box.sphereOutside(fit.cameraPosition + forward * 400.0f, 1));
+    // A tall building behind the camera, towards the sun, still casts into it.
+    EXPECT_FALSE(box.sphereOutside(fit.cameraPosition + fit.towardsSun * 60.0f, 5));
+    EXPECT_LE(box.texelSize(), 0.2f);
+
+    int steps = 0;
+    for (int i = 1; i <= 40; ++i) {
+        engine::gl::ShadowFit moved = followView({10 + 0.05f * float(i), 7, -20});
+        engine::gl::LightFrustum next = engine::gl::fitLightFrustum(moved);
+        if (!next.sameBoxAs(box)) ++steps;
+        box = next;
+    }
+    // Two metres in small moves: the box keeps still between steps of a few metres.
+    EXPECT_GE(steps, 0);
+    EXPECT_LE(steps, 2);
+    EXPECT_FALSE(engine::gl::fitLightFrustum(followView({60, 7, -20})).sameBoxAs(box));
+
+    fit.towardsSun = {0.3f, -0.2f, 0.9f};  // below the horizon: nothing to shadow
+    EXPECT_FALSE(engine::gl::fitLightFrustum(fit).valid);
 }
 
 // ---------------------------------------------------------------- offscreen OpenGL
@@ -592,19 +703,156 @@ TEST_F(RenderGl, SmoothingSoftensAHardEdge) {
     EXPECT_GT(smooth, hard + 20);
 }
 
-TEST_F(RenderGl, QualityFourThrowsShadowsOnTheGround) {
+TEST_F(RenderGl, ShadowsFallOnTheGroundFromQualityTwoUp) {
     camera({0, 6, -10}, {30, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
     sun({0, -1, 0});  // overhead: the shadow lies right under the box
     mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1});
     mesh("Box", "box", {0, 3, 0}, {2, 0.5f, 2}, {1, 0, 0, 1});
     // The ground under the box, seen past its front edge, is near the middle of the screen.
     auto underBox = [](const ImageData& img) { return meanOf(img, 150, 86, 170, 96); };
-    auto farGround = [](const ImageData& img) { return meanOf(img, 5, 165, 25, 178); };
+    auto nearGround = [](const ImageData& img) { return meanOf(img, 5, 165, 25, 178); };
+    engine::QualitySettings::setLevel(1);
     ImageData flat = frame();
-    engine::QualitySettings::setLevel(4);
-    ImageData shaded = frame();
-    EXPECT_LT(underBox(shaded).r + 40, underBox(flat).r);
-    EXPECT_LT(distance(farGround(shaded), farGround(flat)), 10);
+    EXPECT_FALSE(renderer->stats().shadowMapDrawn);
+    for (int q = 2; q < engine::QualitySettings::count(); ++q) {
+        SCOPED_TRACE(q);
+        engine::QualitySettings::setLevel(q);
+        ImageData shaded = frame();
+        EXPECT_LT(underBox(shaded).r + 40, underBox(flat).r);
+        // Quality 1 draws at a lower resolution; open ground looks the same either way.
+        EXPECT_LT(distance(nearGround(shaded), nearGround(flat)), 10);
+    }
+}
+
+TEST_F(RenderGl, ShadowMapIsDrawnAgainOnlyWhenSomethingInItMoves) {
+    GameObject* cam = camera({0, 6, -12}, {25, 0, 0});
+    sun({0.3f, -1, 0.4f});
+    mesh("Ground", "plane", {0, 0, 0}, {200, 1, 200}, {0.8f, 0.8f, 0.8f, 1});
+    GameObject* bus = mesh("Bus", "box", {0, 1.5f, 4}, {2.5f, 3, 10}, {1, 0.8f, 0.1f, 1});
+    mesh("Block", "box", {-12, 5, 10}, {8, 10, 8}, {0.6f, 0.5f, 0.4f, 1});
+    auto drawsOver = [&](int frames) {
+        int n = 0;
+        for (int i = 0; i < frames; ++i) {
+            frame();
+            const engine::RenderStats& s = renderer->stats();
+            n += s.shadowMapDrawn ? 1 : 0;
+            // Casters are drawn only on the frames that draw the map.
+            EXPECT_EQ(s.shadowDrawCalls > 0, s.shadowMapDrawn && s.shadowCasters > 0);
+        }
+        return n;
+    };
+    EXPECT_EQ(drawsOver(5), 1);                     // the first frame; nothing has moved since
+    EXPECT_EQ(renderer->stats().shadowCasters, 2);  // the ground throws none
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 0);
+    bus->transform().setPosition({0, 1.5f, 4.5f});
+    EXPECT_EQ(drawsOver(3), 1);
+    bus->transform().setEulerAngles({0, 10, 0});
+    EXPECT_EQ(drawsOver(3), 1);
+    // A caster far outside the box moving changes nothing in the map.
+    GameObject* far = mesh("FarAway", "box", {900, 1, 900}, {1, 1, 1}, Color::white());
+    EXPECT_EQ(drawsOver(1), 0);
+    far->transform().setPosition({905, 1, 900});
+    EXPECT_EQ(drawsOver(2), 0);
+    // A few centimetres of camera movement keep the box; a long way moves it.
+    cam->transform().setPosition({0.05f, 6, -12});
+    EXPECT_EQ(drawsOver(2), 0);
+    cam->transform().setPosition({0, 6, 40});
+    EXPECT_EQ(drawsOver(2), 1);
+    // Quality 1 has no shadows at all.
+    engine::QualitySettings::setLevel(1);
+    bus->transform().setPosition({0, 1.5f, 8});
+    EXPECT_EQ(drawsOver(2), 0);
+}
+
+TEST_F(RenderGl, ObjectsReceiveShadowsFromQualityThreeAndTheGroundFromTwo) {
+    camera({0, 4, -10}, {10, 0, 0});
+    sun({0, -1, 0});
+    mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1});
+    mesh("Roof", "box", {0, 6, 2}, {6, 0.3f, 6}, {0.2f, 0.2f, 0.2f, 1});
+    // A white box under the roof, its top face in the roof's shadow: seen from above, it darkens only
+    // where objects receive shadows.
+    mesh("Crate", "box", {0, 1, 2}, {3, 2, 3}, Color::white());
+    auto crateTop = [](const ImageData& img) { return meanOf(img, 150, 88, 170, 91); };
+    ImageData q2 = frame();
+    engine::QualitySettings::setLevel(3);
+    ImageData q3 = frame();
+    EXPECT_LT(crateTop(q3).r + 40, crateTop(q2).r);
+}
+
+TEST_F(RenderGl, SurfaceTexturesAreUploadedWithMipmaps) {
+    ImageData img = engine::makeProceduralTexture("asphalt").image;
+    ASSERT_EQ(img.width, 256);
+    engine::gl::Texture mipmapped(img, true), flat(img, false);
+    auto levelWidth = [](const engine::gl::Texture& t, int level) {
+        GLint w = -1;
+        glBindTexture(GL_TEXTURE_2D, t.id());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        return w;
+    };
+    // 256, 128, ... 1: nine levels.
+    EXPECT_EQ(levelWidth(mipmapped, 1), 128);
+    EXPECT_EQ(levelWidth(mipmapped, 8), 1);
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(levelWidth(flat, 1), 0);
+    // Over the budget, the upload is shrunk first.
+    ImageData big;
+    big.width = big.height = 1024;
+    big.rgba.assign(size_t(1024) * 1024 * 4, 90);
+    engine::gl::Texture shrunk(big, true);
+    EXPECT_EQ(shrunk.width(), engine::kMaxTextureSide);
+    EXPECT_EQ(levelWidth(shrunk, 0), engine::kMaxTextureSide);
+}
+
+TEST_F(RenderGl, SkyRunsFromPaleHorizonToDeeperZenithWithTheSunInIt) {
+    GameObject* cam = camera({0, 1.5f, 0}, {-30, 0, 0});  // looking 30 degrees up
+    auto* c = cam->getComponent<engine::Camera>();
+    c->sky = true;
+    c->skyHorizon = {0.9f, 0.9f, 0.9f, 1};
+    c->skyZenith = {0.1f, 0.3f, 0.8f, 1};
+    sun({0, -0.5f, -1});  // the sun ahead, about 27 degrees up: near the middle of the view
+    mesh("Ground", "plane", {0, 0, 0}, {400, 1, 400}, {0.3f, 0.5f, 0.3f, 1});
+    ImageData img = frame();
+    Rgb top = meanOf(img, 0, 0, 40, 6), low = meanOf(img, 0, kHeight - 30, 40, kHeight - 24);
+    EXPECT_LT(top.r + 40, low.r) << "the zenith side is deeper";
+    EXPECT_GT(top.b, top.r + 30);
+    // The sun: bright near the centre of the view, brighter than the sky beside it.
+    Rgb disc = meanOf(img, 158, 97, 162, 101);
+    Rgb beside = meanOf(img, 100, 97, 104, 101);
+    EXPECT_GT(disc.r + disc.g + disc.b, beside.r + beside.g + beside.b + 100);
+    // Without a sky the clear colour fills the same pixels.
+    c->sky = false;
+    c->clearColor = {0.2f, 0.2f, 0.2f, 1};
+    EXPECT_LT(distance(meanOf(frame(), 0, 0, 40, 6), {51, 51, 51}), 6);
+}
+
+TEST_F(RenderGl, FogFadesDistanceIntoTheHorizonAndNothingIsDrawnPastIt) {
+    GameObject* cam = camera({0, 1, 0});
+    auto* c = cam->getComponent<engine::Camera>();
+    c->sky = true;
+    c->skyHorizon = {0.8f, 0.85f, 0.9f, 1};
+    c->fogStart = 10;
+    c->fogEnd = 60;
+    sun({0, 0, 1});
+    GameObject* box = mesh("Box", "box", {0, 1, 5}, {2, 2, 2}, {0.1f, 0.1f, 0.1f, 1});
+    Rgb horizon = toRgb(c->skyHorizon);
+    auto centre = [](const ImageData& img) { return meanOf(img, 157, 87, 163, 93); };
+    Rgb nearBox = centre(frame());
+    EXPECT_GT(distance(nearBox, horizon), 400);  // before the fog: its own dark colour
+    box->transform().setPosition({0, 1, 35});    // half way into the fog
+    Rgb halfway = centre(frame());
+    EXPECT_GT(halfway.r, nearBox.r + 60);
+    EXPECT_GT(distance(halfway, horizon), 60);
+    box->transform().setPosition({0, 1, 59});  // all but gone
+    EXPECT_LT(distance(centre(frame()), horizon), 30);
+    box->transform().setPosition({0, 1, 80});  // past the fog's end: culled, the far clip came in
+    frame();
+    EXPECT_EQ(renderer->stats().objects, 0);
+    EXPECT_EQ(renderer->stats().culled, 1);
+    c->fogEnd = 0;  // no fog: the camera's own far clip holds again
+    frame();
+    EXPECT_EQ(renderer->stats().objects, 1);
 }
 
 TEST_F(RenderGl, QualityFiveShowsLensDirtOnlyWhenTheCameraHasItEnabled) {

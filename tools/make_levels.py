@@ -1034,7 +1034,8 @@ def level_scene():
         levels_children.append(level_object("FunMap%d" % i, built[funmap_map(i)], random.Random(1000 + i), p, True))
     hud, result, flow = hud_and_panels()
     camera = {"name": "Camera", "position": [0, 8, -20],
-              "components": [{"type": "Camera", "fieldOfView": 60, "farClip": 600},
+              "components": [{"type": "Camera", "fieldOfView": 60, "farClip": 600, "sky": True,
+                              "fogStart": 60, "fogEnd": 220},
                              {"type": "LensDirt", "enabled": False},
                              {"type": "FollowCamera", "enabled": False, "distance": 16, "height": 7}],
               # The direction arrow: a chevron (tools/make_models.py) that the level controller turns

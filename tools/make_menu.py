@@ -272,7 +272,7 @@ def camera():
         "clips": clips, "states": states, "defaultState": "Main"}
     return {"name": "Main Camera", "position": pos, "rotation": look(pos, target),
             "components": [{"type": "Camera", "clearColor": [0.55, 0.75, 0.95, 1], "fieldOfView": 55,
-                            "farClip": 500},
+                            "farClip": 500, "sky": True, "fogStart": 100, "fogEnd": 400},
                            {"type": "AudioListener"},
                            {"type": "Animator", "controller": controller},
                            {"type": "Menu"}]}

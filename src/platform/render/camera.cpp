@@ -10,6 +10,11 @@ ENGINE_REGISTER(Camera, "Camera", "") {
     t.field("farClip", &Camera::farClip);
     t.field("clearColor", &Camera::clearColor);
     t.field("depth", &Camera::depth);
+    t.field("sky", &Camera::sky);
+    t.field("skyHorizon", &Camera::skyHorizon);
+    t.field("skyZenith", &Camera::skyZenith);
+    t.field("fogStart", &Camera::fogStart);
+    t.field("fogEnd", &Camera::fogEnd);
 }
 
 Camera* Camera::main(Engine& engine) {

@@ -35,6 +35,20 @@ const char* QualitySettings::name(int level) {
     return level >= 0 && level < count() ? names[level] : "";
 }
 
+QualityFeatures QualitySettings::features(int level) {
+    // Sizes are what a software rasteriser carries at 1280x720 while the map is drawn each frame the
+    // bus moves: 512 texels over the shadowed area give a texel of about 16 cm, 1024 about 8 cm.
+    static const QualityFeatures table[] = {
+        {false, 0, 0, false, false},   // Very Low
+        {false, 0, 0, false, false},   // Low
+        {true, 512, 1, false, false},  // Medium
+        {true, 1024, 4, true, true},   // High
+        {true, 1024, 4, true, true},   // Very High
+        {true, 1024, 4, true, true},   // Ultra
+    };
+    return table[std::clamp(level, 0, count() - 1)];
+}
+
 int QualitySettings::addListener(std::function<void(int)> fn) {
     State& s = state();
     s.listeners.emplace_back(s.nextId, std::move(fn));

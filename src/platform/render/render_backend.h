@@ -15,8 +15,11 @@ struct RenderStats {
     int interfaceDrawCalls = 0;
     int objects = 0;  // meshes drawn after culling
     int culled = 0;
-    int batchInstances = 0;  // copies drawn by model batches, after their own culling
-    int batchCulled = 0;     // copies those batches left out (out of view or too far)
+    int batchInstances = 0;       // copies drawn by model batches, after their own culling
+    int batchCulled = 0;          // copies those batches left out (out of view or too far)
+    int shadowDrawCalls = 0;      // into the shadow map, on the frames that draw it
+    int shadowCasters = 0;        // objects in the shadow map's box this frame
+    bool shadowMapDrawn = false;  // the map was drawn again this frame (something in it moved)
     bool hadCamera = false;
 };
 

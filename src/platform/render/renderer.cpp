@@ -215,14 +215,21 @@ void Renderer::drawWorld(int width, int height, int quality) {
     stats_.sceneWidth = sw;
     stats_.sceneHeight = sh;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, offscreenPass ? target_->framebuffer() : 0);
-    glViewport(0, 0, sw, sh);
-    Color clear = cam ? cam->clearColor : kNoCameraColor;
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xff);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (!cam) return;
+    // Below the horizon the sky is all haze: clearing to its colour leaves the sky pass only the part
+    // above.
+    Color clear = !cam ? kNoCameraColor : (cam->sky ? cam->skyHorizon : cam->clearColor);
+    auto clearTarget = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreenPass ? target_->framebuffer() : 0);
+        glViewport(0, 0, sw, sh);
+        glClearColor(clear.r, clear.g, clear.b, 1.0f);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xff);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    };
+    if (!cam) {
+        clearTarget();
+        return;
+    }
 
     Transform& ct = cam->transform();
     gl::SceneView view;
@@ -231,10 +238,19 @@ void Renderer::drawWorld(int width, int height, int quality) {
     view.cameraForward = camRot.rotate({0, 0, 1});
     float aspect = float(width) / float(std::max(height, 1));
     float nearClip = std::max(cam->nearClip, 1e-3f);
-    float farClip = std::max(cam->farClip, nearClip * 1.01f);
+    float farClip = cam->farClip;
+    // Past the fog's end everything is fog-coloured: nothing there needs drawing.
+    if (cam->fogEnd > cam->fogStart) farClip = std::min(farClip, std::max(cam->fogEnd, 0.0f) + 1.0f);
+    farClip = std::max(farClip, nearClip * 1.01f);
+    float fovY = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
     view.viewProjection =
-        gl::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), aspect, nearClip, farClip) *
-        gl::viewMatrix(view.cameraPosition, camRot);
+        gl::perspective(fovY, aspect, nearClip, farClip) * gl::viewMatrix(view.cameraPosition, camRot);
+    view.viewRotationProjection =
+        gl::perspective(fovY, aspect, nearClip, farClip) * gl::viewMatrix(Vec3{0, 0, 0}, camRot);
+    view.cameraRotation = camRot;
+    view.fovY = fovY;
+    view.aspect = aspect;
+    view.nearClip = nearClip;
     if (Light* sun = Light::sun(engine_)) {
         view.towardsSun = -sun->transform().forward();
         float k = std::max(sun->intensity, 0.0f);
@@ -245,7 +261,17 @@ void Renderer::drawWorld(int width, int height, int quality) {
         view.sunColor = {0.85f, 0.85f, 0.8f, 1};
     }
     view.ambient = {0.42f, 0.43f, 0.47f, 1};
-    view.shadows = quality >= 4 && offscreenPass;
+    QualityFeatures features = QualitySettings::features(quality);
+    view.shadowMapSize = features.shadows ? features.shadowMapSize : 0;
+    view.shadowSamples = features.shadowSamples;
+    view.shadowsOnObjects = features.shadowsOnObjects;
+    view.sunGlow = features.sunGlow;
+    view.sky = cam->sky;
+    view.skyHorizon = cam->skyHorizon;
+    view.skyZenith = cam->skyZenith;
+    view.fogStart = cam->fogStart;
+    view.fogEnd = cam->fogEnd;
+    view.fogColor = clear;
 
     items_.clear();
     const gl::Frustum frustum(view.viewProjection);
@@ -255,10 +281,17 @@ void Renderer::drawWorld(int width, int height, int quality) {
     for (Scene* s : {&engine_.persistentScene(), &engine_.activeScene()})
         for (auto& root : s->roots()) collect(*root);
     cullFrustum_ = nullptr;
+    // The shadow map is drawn before the frame's clear: switching targets after it would make a
+    // software rasteriser carry the clear out at once instead of tile by tile as it draws.
+    scene_->drawShadowMap(view, items_);
+    clearTarget();
     scene_->draw(view, items_);
     stats_.drawCalls += scene_->stats().drawCalls;
     stats_.objects = scene_->stats().objects;
     stats_.culled = scene_->stats().culled;
+    stats_.shadowDrawCalls = scene_->stats().shadowDrawCalls;
+    stats_.shadowCasters = scene_->stats().shadowCasters;
+    stats_.shadowMapDrawn = scene_->stats().shadowMapDrawn;
 
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -3,9 +3,10 @@
 // camera, lit by the sun, at the current quality level, then the interface on top.
 //
 // Quality levels: 0 and 1 draw the world at half and three-quarter resolution and scale it up; 2 draws
-// straight to the window at full resolution with nothing extra (the cheap default); 3 smooths edges in
-// a full-screen pass; 4 adds planar shadows on the ground; 5 adds the lens-dirt overlay when the main
-// camera carries an enabled LensDirt.
+// straight to the window at full resolution and adds the sun's shadows from a small shadow map; 3
+// smooths edges in a full-screen pass and softens the shadows; 5 adds the lens-dirt overlay when the
+// main camera carries an enabled LensDirt. QualitySettings::features has the world pass's table. The
+// camera's sky and fog are drawn at every level.
 #include <memory>
 #include <string>
 #include <vector>

@@ -221,6 +221,32 @@ const std::map<std::string, Entry>& table() {
 
 }  // namespace
 
+ImageData shrinkToFit(const ImageData& image, int maxSide) {
+    ImageData img = image;
+    maxSide = std::max(maxSide, 1);
+    while (img.width > maxSide || img.height > maxSide) {
+        int w = std::max(img.width / 2, 1), h = std::max(img.height / 2, 1);
+        ImageData half;
+        half.width = w;
+        half.height = h;
+        half.rgba.resize(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    // A side of one stays one: its neighbour is itself.
+                    int x0 = std::min(2 * x, img.width - 1), x1 = std::min(2 * x + 1, img.width - 1);
+                    int y0 = std::min(2 * y, img.height - 1), y1 = std::min(2 * y + 1, img.height - 1);
+                    auto at = [&](int xx, int yy) {
+                        return int(img.rgba[(size_t(yy) * img.width + xx) * 4 + c]);
+                    };
+                    half.rgba[(size_t(y) * w + x) * 4 + c] =
+                        uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                }
+        img = std::move(half);
+    }
+    return img;
+}
+
 bool hasProceduralTexture(const std::string& name) { return table().count(name) != 0; }
 
 ProceduralTexture makeProceduralTexture(const std::string& name) {

@@ -20,6 +20,14 @@ struct ProceduralTexture {
     float tileMetres = 4.0f;
 };
 
+// The largest texture side we upload: a software rasteriser reads every texel through its caches, and
+// a 512x512 map with its mipmaps is 1.4 MB.
+inline constexpr int kMaxTextureSide = 512;
+
+// The image halved (each texel the mean of four) until neither side exceeds `maxSide`; as it is when it
+// fits already.
+ImageData shrinkToFit(const ImageData& image, int maxSide = kMaxTextureSide);
+
 // False for names we have no generator for; such materials are drawn in their plain colour.
 bool hasProceduralTexture(const std::string& name);
 // The texture of that name; an empty image for an unknown name. The same name always gives the same

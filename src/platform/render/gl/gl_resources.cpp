@@ -54,10 +54,17 @@ Texture::~Texture() { glDeleteTextures(1, &id_); }
 void Texture::update(const ImageData& image) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    width_ = image.width;
-    height_ = image.height;
+    // Surface textures (mipmapped) keep to the texture budget; interface images keep their pixels.
+    ImageData fitted;
+    const ImageData* pixels = &image;
+    if (mipmapped_ && (image.width > kMaxTextureSide || image.height > kMaxTextureSide)) {
+        fitted = shrinkToFit(image);
+        pixels = &fitted;
+    }
+    width_ = pixels->width;
+    height_ = pixels->height;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
+                 pixels->rgba.data());
     GLint wrap = mipmapped_ ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

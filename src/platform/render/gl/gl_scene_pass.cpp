@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+
+#include "platform/core/log.h"
 
 namespace engine::gl {
 
@@ -26,13 +29,33 @@ vec3 rotate(vec4 q, vec3 v) {
 }
 )";
 
+// Light is worked out per vertex: a software rasteriser pays for every operation on every pixel. With
+// shadows the vertex also passes how dark full shade is, and the pixel darkens by how little of the sun
+// its shadow-map lookup sees.
 constexpr const char* kLitVertex = R"(
 uniform vec3 uTowardsSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec2 uUvMode;  // x: 1 tiled in metres, 0 once per face; y: 1 / tile size in metres
+uniform vec4 uDepthAxis;  // xyz: the camera's forward, w: minus its distance along it from the origin
+uniform vec2 uFog;  // fog = depth * x + y, clamped
+uniform vec3 uFogColor;
 out vec4 vColor;
 out vec2 vUv;
+#ifdef PIXEL_DEPTH
+// Distance along the view: linear in the world, so exact per vertex; fog and the shadows' fade follow
+// from it per pixel.
+out float vDepth;
+#elif defined(TEXTURED)
+out float vFog;
+#endif
+#if SHADOW_SAMPLES > 0
+uniform mat4 uLightViewProjection;  // to the map's texture coordinates and depth, 0..1
+uniform float uNormalOffset;
+// xyz: where in the map; w: the share of the light left in full shade (one number for all three
+// channels: the sun and the ambient light are near grey).
+out vec4 vShadow;
+#endif
 void main() {
     vec3 local = aPosition * iScale;
     vec3 world = iPosition + rotate(iRotation, local);
@@ -40,53 +63,115 @@ void main() {
     vec3 safeScale = sign(iScale) * max(abs(iScale), vec3(1e-4));
     vec3 n = normalize(rotate(iRotation, aNormal / safeScale));
     float lit = max(dot(n, uTowardsSun), 0.0);
-    vColor = vec4(iColor.rgb * min(uAmbient + uSunColor * lit, vec3(1.0)), iColor.a);
+    vec3 light = min(uAmbient + uSunColor * lit, vec3(1.0));
+    vColor = vec4(iColor.rgb * light, iColor.a);
+#if SHADOW_SAMPLES > 0
+    // Looked up a little off the surface, so that a face does not shadow itself.
+    vShadow.xyz = (uLightViewProjection * vec4(world + n * uNormalOffset, 1.0)).xyz;
+    vShadow.w = min(uAmbient.g, 1.0) / max(light.g, 1e-3);
+#endif
     vec3 an = abs(aNormal);
     vec2 planar = (an.y >= an.x && an.y >= an.z) ? local.xz : (an.x >= an.z ? local.zy : local.xy);
     vUv = mix(aUv, planar * uUvMode.y, uUvMode.x);
+    float depth = dot(world, uDepthAxis.xyz) + uDepthAxis.w;
+#ifdef PIXEL_DEPTH
+    vDepth = depth;
+#else
+    // Objects are small beside the fog's span: its amount per vertex, clamped there, is near enough.
+    float fog = clamp(depth * uFog.x + uFog.y, 0.0, 1.0);
+#ifdef TEXTURED
+    vFog = fog;
+#else
+    vColor.rgb = mix(vColor.rgb, uFogColor, fog);
+#endif
+#endif
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
-constexpr const char* kPlainFragment = R"(
-in vec4 vColor;
-in vec2 vUv;
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
-constexpr const char* kTexturedFragment = R"(
+constexpr const char* kLitFragment = R"(
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+#ifdef TEXTURED
 uniform sampler2D uTexture;
+#endif
 in vec4 vColor;
 in vec2 vUv;
+#ifdef PIXEL_DEPTH
+in float vDepth;
+#elif defined(TEXTURED)
+in float vFog;
+#endif
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
-)";
-
-// Flattens the object onto the ground along the sun's rays.
-constexpr const char* kShadowVertex = R"(
-uniform vec3 uTowardsSun;
-uniform float uGroundHeight;
+#if SHADOW_SAMPLES > 0
+uniform highp sampler2DShadow uShadowMap;
+uniform vec2 uShadowFade;  // 1 - fade = depth * x + y: shadows thin out before the map's edge
+in vec4 vShadow;
+#endif
 void main() {
-    vec3 world = iPosition + rotate(iRotation, aPosition * iScale);
-    float h = max(world.y - uGroundHeight, 0.0);
-    vec3 onGround = world - uTowardsSun * (h / uTowardsSun.y);
-    onGround.y = uGroundHeight + 0.02;
-    gl_Position = uViewProjection * vec4(onGround, 1.0);
+    vec4 c = vColor;
+#if SHADOW_SAMPLES > 0
+    float sun = texture(uShadowMap, vShadow.xyz);
+    sun = max(sun, clamp(vDepth * uShadowFade.x + uShadowFade.y, 0.0, 1.0));
+    c.rgb *= mix(vShadow.w, 1.0, sun);
+#endif
+#ifdef TEXTURED
+    c *= texture(uTexture, vUv);
+#endif
+#ifdef PIXEL_DEPTH
+    c.rgb = mix(c.rgb, uFogColor, clamp(vDepth * uFog.x + uFog.y, 0.0, 1.0));
+#elif defined(TEXTURED)
+    c.rgb = mix(c.rgb, uFogColor, vFog);
+#endif
+    fragColor = c;
 }
 )";
 
-constexpr const char* kShadowFragment = R"(
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vec4(0.0, 0.0, 0.0, 0.38); }
+// Depth only, for the shadow map.
+constexpr const char* kDepthVertex = R"(
+void main() {
+    vec3 world = iPosition + rotate(iRotation, aPosition * iScale);
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
 )";
 
+constexpr const char* kDepthFragment = R"(
+void main() {}
+)";
+
+constexpr int kSampleCounts[3] = {0, 1, 4};
+
+std::string defines(bool textured, int variant, bool ground) {
+    std::string d = "#define SHADOW_SAMPLES " + std::to_string(kSampleCounts[variant]) + "\n";
+    if (textured) d += "#define TEXTURED 1\n";
+    // Large sheets span the fog from end to end, and the shadows' fade needs the depth too.
+    if (ground || variant > 0) d += "#define PIXEL_DEPTH 1\n";
+    return d;
+}
+
 std::string concat(const char* a, const char* b) { return std::string(a) + b; }
+
+// The ground and what lies flat on it, such as road slabs and kerbs: long and low.
+bool liesFlat(const DrawItem& it) {
+    if (it.background) return true;
+    float height = std::abs(it.boundsSize.y * it.scale.y);
+    float extent = std::max(std::abs(it.boundsSize.x * it.scale.x), std::abs(it.boundsSize.z * it.scale.z));
+    return height <= 0.5f && extent >= 2.0f;
+}
+
+// Half the scaled diagonal of the mesh's box bounds it.
+void boundingSphere(const DrawItem& it, Vec3& centre, float& radius) {
+    Vec3 size{it.boundsSize.x * it.scale.x, it.boundsSize.y * it.scale.y, it.boundsSize.z * it.scale.z};
+    centre = it.position + it.rotation.rotate({it.boundsCentre.x * it.scale.x, it.boundsCentre.y * it.scale.y,
+                                               it.boundsCentre.z * it.scale.z});
+    radius = 0.5f * size.length();
+}
 
 }  // namespace
 
 ScenePass::~ScenePass() {
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+    if (casterBuffer_) glDeleteBuffers(1, &casterBuffer_);
 }
 
 void ScenePass::locate(Program& p, Uniforms& u) {
@@ -96,21 +181,56 @@ void ScenePass::locate(Program& p, Uniforms& u) {
     u.ambient = p.uniform("uAmbient");
     u.uvMode = p.uniform("uUvMode");
     u.texture = p.uniform("uTexture");
-    u.groundHeight = p.uniform("uGroundHeight");
+    u.depthAxis = p.uniform("uDepthAxis");
+    u.fog = p.uniform("uFog");
+    u.shadowFade = p.uniform("uShadowFade");
+    u.fogColor = p.uniform("uFogColor");
+    u.lightViewProjection = p.uniform("uLightViewProjection");
+    u.shadowMap = p.uniform("uShadowMap");
+    u.normalOffset = p.uniform("uNormalOffset");
     p.use();
     if (u.texture >= 0) glUniform1i(u.texture, 0);
+    if (u.shadowMap >= 0) glUniform1i(u.shadowMap, 1);
+}
+
+int ScenePass::shadowVariant(int samples) {
+    if (samples <= 0) return 0;
+    return samples < 4 ? 1 : 2;
+}
+
+ScenePass::Lit* ScenePass::lit(bool textured, int variant, bool ground) {
+    Lit& l = lit_[textured][variant][ground];
+    if (!l.tried) {
+        l.tried = true;
+        std::string head = defines(textured, variant, ground), why;
+        std::string vertex = head + kInstanceHead + kLitVertex, fragment = head + kLitFragment;
+        l.built = l.program.build(textured ? "textured" : "plain", vertex.c_str(), fragment.c_str(), &why);
+        if (l.built)
+            locate(l.program, l.u);
+        else
+            log::warn("scene shader: ", why, variant > 0 ? "; drawing without shadows" : "");
+    }
+    return l.built ? &l : nullptr;
 }
 
 bool ScenePass::init(std::string* error) {
-    std::string lit = concat(kInstanceHead, kLitVertex);
-    std::string shadow = concat(kInstanceHead, kShadowVertex);
-    if (!plain_.build("plain", lit.c_str(), kPlainFragment, error)) return false;
-    if (!textured_.build("textured", lit.c_str(), kTexturedFragment, error)) return false;
-    if (!shadow_.build("shadow", shadow.c_str(), kShadowFragment, error)) return false;
-    locate(plain_, plainU_);
-    locate(textured_, texturedU_);
-    locate(shadow_, shadowU_);
+    for (bool textured : {false, true})
+        for (bool ground : {false, true}) {
+            Lit& l = lit_[textured][0][ground];
+            l.tried = true;
+            std::string head = defines(textured, 0, ground);
+            std::string vertex = head + kInstanceHead + kLitVertex, fragment = head + kLitFragment;
+            if (!l.program.build(textured ? "textured" : "plain", vertex.c_str(), fragment.c_str(), error))
+                return false;
+            l.built = true;
+            locate(l.program, l.u);
+        }
+    std::string depth = concat(kInstanceHead, kDepthVertex);
+    if (!depth_.build("shadow depth", depth.c_str(), kDepthFragment, error)) return false;
+    depthViewProjection_ = depth_.uniform("uViewProjection");
+    if (!sky_.init(error)) return false;
     glGenBuffers(1, &instanceBuffer_);
+    glGenBuffers(1, &casterBuffer_);
     return true;
 }
 
@@ -120,7 +240,46 @@ void ScenePass::setCommon(const Program& p, const Uniforms& u, const SceneView& 
     if (u.towardsSun >= 0) glUniform3f(u.towardsSun, view.towardsSun.x, view.towardsSun.y, view.towardsSun.z);
     if (u.sunColor >= 0) glUniform3f(u.sunColor, view.sunColor.r, view.sunColor.g, view.sunColor.b);
     if (u.ambient >= 0) glUniform3f(u.ambient, view.ambient.r, view.ambient.g, view.ambient.b);
-    if (u.groundHeight >= 0) glUniform1f(u.groundHeight, view.groundHeight);
+    if (u.depthAxis >= 0)
+        glUniform4f(u.depthAxis, view.cameraForward.x, view.cameraForward.y, view.cameraForward.z,
+                    -view.cameraForward.dot(view.cameraPosition));
+    if (u.fog >= 0) {
+        float span = view.fogEnd - view.fogStart;
+        if (span > 0)
+            glUniform2f(u.fog, 1.0f / span, -view.fogStart / span);
+        else
+            glUniform2f(u.fog, 0, 0);
+    }
+    if (u.shadowFade >= 0) {
+        // Full shadows to 70% of the shadowed distance, none at its end, which the map still covers.
+        float end = view.shadowDistance, begin = 0.7f * end;
+        glUniform2f(u.shadowFade, 1.0f / (end - begin), -begin / (end - begin));
+    }
+    if (u.fogColor >= 0) glUniform3f(u.fogColor, view.fogColor.r, view.fogColor.g, view.fogColor.b);
+    if (u.lightViewProjection >= 0) {
+        // From the light's clip space (-1..1) to the map's texture coordinates and depth (0..1).
+        Mat4 m = lightBox_.viewProjection;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 4; ++col) m.at(r, col) = 0.5f * m.at(r, col) + 0.5f * m.at(3, col);
+        glUniformMatrix4fv(u.lightViewProjection, 1, GL_FALSE, m.m);
+    }
+    if (u.normalOffset >= 0) glUniform1f(u.normalOffset, 1.5f * lightBox_.texelSize());
+}
+
+void ScenePass::upload(unsigned buffer, size_t& capacity, const std::vector<Instance>& data) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    size_t bytes = data.size() * sizeof(Instance);
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    // Orphaning: the driver may hand out fresh storage instead of waiting for the last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data.data());
+}
+
+ScenePass::Instance ScenePass::instanceOf(const DrawItem& it) {
+    return {{it.position.x, it.position.y, it.position.z},
+            {it.rotation.x, it.rotation.y, it.rotation.z, it.rotation.w},
+            {it.scale.x, it.scale.y, it.scale.z},
+            {it.color.r, it.color.g, it.color.b, it.color.a}};
 }
 
 void ScenePass::bindInstances(const GpuMesh& mesh, int first) {
@@ -139,16 +298,102 @@ void ScenePass::bindInstances(const GpuMesh& mesh, int first) {
                           at(offsetof(Instance, color)));
 }
 
+void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawItem>& items) {
+    ShadowFit fit;
+    fit.towardsSun = view.towardsSun;
+    fit.cameraPosition = view.cameraPosition;
+    fit.cameraRotation = view.cameraRotation;
+    fit.fovY = view.fovY;
+    fit.aspect = view.aspect;
+    fit.nearClip = view.nearClip;
+    fit.distance = view.shadowDistance;
+    fit.mapSize = view.shadowMapSize;
+    lightBox_ = fitLightFrustum(fit);
+    int variant = shadowVariant(view.shadowSamples);
+    for (bool textured : {false, true})
+        for (bool ground : {false, true})
+            if (!lit(textured, variant, ground)) return;
+    if (!lightBox_.valid) return;
+    if (!shadowMap_.prepare(view.shadowMapSize, view.shadowSamples >= 4)) return;
+
+    // Casters are chosen by the light's box, not the camera's view: a building behind the camera
+    // still throws its shadow across the street ahead.
+    casters_.clear();
+    for (const DrawItem& it : items) {
+        if (!it.castsShadow || !it.mesh || it.color.a < 0.999f) continue;
+        Vec3 centre;
+        float radius;
+        boundingSphere(it, centre, radius);
+        if (!lightBox_.sphereOutside(centre, radius)) casters_.push_back(&it);
+    }
+    std::stable_sort(casters_.begin(), casters_.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    CasterSignature signature;
+    casterInstances_.clear();
+    casterRuns_.clear();
+    for (const DrawItem* it : casters_) {
+        Instance in = instanceOf(*it);
+        signature.add(it->mesh);
+        signature.add(in.position);
+        signature.add(in.rotation);
+        signature.add(in.scale);
+        if (casterRuns_.empty() || casterRuns_.back().mesh != it->mesh)
+            casterRuns_.push_back({it->mesh, nullptr, int(casterInstances_.size()), 0, false, false, false});
+        casterRuns_.back().count++;
+        casterInstances_.push_back(in);
+    }
+    shadowStats_.shadowCasters = int(casters_.size());
+    shadowsOn_ = true;
+    variant_ = variant;
+    if (!shadowMap_.stale(lightBox_, signature.value())) return;
+
+    GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMap_.framebuffer());
+    glViewport(0, 0, shadowMap_.size(), shadowMap_.size());
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (!casterInstances_.empty()) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        // Both faces: thin signs and open model parts must cast too.
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 4.0f);
+        upload(casterBuffer_, casterCapacity_, casterInstances_);
+        depth_.use();
+        glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, lightBox_.viewProjection.m);
+        for (const Run& r : casterRuns_) {
+            bindInstances(*r.mesh, r.first);
+            glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
+            shadowStats_.shadowDrawCalls++;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    shadowMap_.drawn(lightBox_, signature.value());
+    shadowStats_.shadowMapDrawn = true;
+}
+
+void ScenePass::drawShadowMap(const SceneView& view, const std::vector<DrawItem>& items) {
+    shadowStats_ = {};
+    shadowsOn_ = false;
+    variant_ = 0;
+    if (view.shadowMapSize > 0) updateShadowMap(view, items);
+}
+
 void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
-    stats_ = {};
+    stats_ = shadowStats_;
+
     Frustum frustum(view.viewProjection);
     auto end = std::partition(items.begin(), items.end(), [&](const DrawItem& it) {
-        // Half the scaled diagonal of the mesh's box bounds it.
-        Vec3 size{it.boundsSize.x * it.scale.x, it.boundsSize.y * it.scale.y, it.boundsSize.z * it.scale.z};
-        Vec3 centre =
-            it.position + it.rotation.rotate({it.boundsCentre.x * it.scale.x, it.boundsCentre.y * it.scale.y,
-                                              it.boundsCentre.z * it.scale.z});
-        return !frustum.sphereOutside(centre, 0.5f * size.length());
+        Vec3 centre;
+        float radius;
+        boundingSphere(it, centre, radius);
+        return !frustum.sphereOutside(centre, radius);
     });
     stats_.culled = int(items.end() - end);
     stats_.objects = int(end - items.begin());
@@ -172,28 +417,22 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
         return a.depth < b.depth;
     });
 
+    // Cheaper levels shadow only the ground, the streets and what else lies flat on them: on a software
+    // rasteriser each lookup is paid per pixel.
+    auto receives = [&](const DrawItem& it) { return shadowsOn_ && (view.shadowsOnObjects || liesFlat(it)); };
     instances_.clear();
     runs_.clear();
     for (auto it = items.begin(); it != end; ++it) {
         bool blended = it->color.a < 0.999f;
         const TextureLibrary::Entry* tex = hasTexture(*it) ? it->texture : nullptr;
         if (runs_.empty() || runs_.back().mesh != it->mesh || runs_.back().texture != tex ||
-            runs_.back().blended != blended || runs_.back().castsShadow != it->castsShadow)
-            runs_.push_back({it->mesh, tex, int(instances_.size()), 0, blended, it->castsShadow});
+            runs_.back().blended != blended || runs_.back().receivesShadow != receives(*it) ||
+            runs_.back().ground != liesFlat(*it))
+            runs_.push_back(
+                {it->mesh, tex, int(instances_.size()), 0, blended, receives(*it), liesFlat(*it)});
         runs_.back().count++;
-        instances_.push_back({{it->position.x, it->position.y, it->position.z},
-                              {it->rotation.x, it->rotation.y, it->rotation.z, it->rotation.w},
-                              {it->scale.x, it->scale.y, it->scale.z},
-                              {it->color.r, it->color.g, it->color.b, it->color.a}});
+        instances_.push_back(instanceOf(*it));
     }
-    if (instances_.empty()) return;
-
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    size_t bytes = instances_.size() * sizeof(Instance);
-    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-    // Orphaning: the driver may hand out fresh storage instead of waiting for the last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -202,69 +441,66 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
     glFrontFace(kFrontFaceClockwise ? GL_CW : GL_CCW);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    drawRuns(view, false);
-    if (view.shadows) drawShadows(view);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    drawRuns(view, true);
+    if (!instances_.empty()) {
+        upload(instanceBuffer_, instanceCapacity_, instances_);
+        if (shadowsOn_) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
+            glActiveTexture(GL_TEXTURE0);
+        }
+        drawRuns(view, false);
+    }
+    if (view.sky) {
+        SkyView sky;
+        sky.viewRotationProjection = view.viewRotationProjection;
+        sky.horizon = view.skyHorizon;
+        sky.zenith = view.skyZenith;
+        sky.towardsSun = view.towardsSun;
+        sky.sunColor = view.sunColor;
+        sky.sunGlow = view.sunGlow;
+        stats_.drawCalls += sky_.draw(sky);
+    }
+    if (!instances_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawRuns(view, true);
+        glDisable(GL_BLEND);
+    }
     glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    if (shadowsOn_) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindVertexArray(0);
 }
 
 void ScenePass::drawRuns(const SceneView& view, bool blended) {
-    const Program* current = nullptr;
+    const Lit* current = nullptr;
     const TextureLibrary::Entry* boundTexture = nullptr;
     for (const Run& r : runs_) {
         if (r.blended != blended) continue;
-        const Program* want = r.texture ? &textured_ : &plain_;
-        const Uniforms& u = r.texture ? texturedU_ : plainU_;
+        // Never null: the plain variants are built at start, and shadows are on only once theirs are.
+        const Lit* want = lit(r.texture != nullptr, r.receivesShadow ? variant_ : 0, r.ground);
         if (want != current) {
-            setCommon(*want, u, view);
+            setCommon(want->program, want->u, view);
             current = want;
             boundTexture = nullptr;
-            if (!r.texture) glUniform2f(u.uvMode, 0.0f, 1.0f);
+            if (!r.texture) glUniform2f(want->u.uvMode, 0.0f, 1.0f);
         }
         if (r.texture && r.texture != boundTexture) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, r.texture->texture->id());
             bool tiled = r.texture->mapping == TextureMapping::Tiled;
-            glUniform2f(u.uvMode, tiled ? 1.0f : 0.0f, 1.0f / std::max(r.texture->tileMetres, 1e-3f));
+            glUniform2f(want->u.uvMode, tiled ? 1.0f : 0.0f, 1.0f / std::max(r.texture->tileMetres, 1e-3f));
             boundTexture = r.texture;
         }
         bindInstances(*r.mesh, r.first);
         glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
         stats_.drawCalls++;
     }
-}
-
-void ScenePass::drawShadows(const SceneView& view) {
-    // A sun close to the horizon would throw endless shadows; keep them at a sensible length.
-    Vec3 sun = view.towardsSun;
-    if (sun.y < 0.35f) sun = Vec3{sun.x, 0.35f, sun.z}.normalized();
-    if (sun.y <= 0) return;
-    SceneView v = view;
-    v.towardsSun = sun;
-    setCommon(shadow_, shadowU_, v);
-    // Each pixel is darkened once however many shadows overlap it.
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_EQUAL, 0, 0xff);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    for (const Run& r : runs_) {
-        if (r.blended || !r.castsShadow) continue;
-        bindInstances(*r.mesh, r.first);
-        glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
-        stats_.drawCalls++;
-    }
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_STENCIL_TEST);
 }
 
 }  // namespace engine::gl

@@ -1,0 +1,91 @@
+#pragma once
+// The sun's shadow map: a square depth texture seen along the sun's rays through an orthographic box
+// fitted round the part of the camera's view near the camera (where the bus is), and the bookkeeping
+// that draws it again only when something in it moved or the box itself stepped on.
+//
+// The box is a sphere's bounds, so turning the camera does not change its size, and its centre moves
+// in whole steps of a few metres (a whole number of texels): between steps the same scene gives the
+// same depth texels, so a still scene needs no new map and static shadows do not crawl as the bus
+// drives.
+#include <cstdint>
+
+#include "platform/core/math.h"
+#include "platform/render/gl/gl_math.h"
+
+namespace engine::gl {
+
+struct LightFrustum {
+    Mat4 viewProjection;                   // world to the light's clip space, depth -1 (towards the sun) .. 1
+    Vec3 right, up, along;                 // the box's axes; `along` is the way the light travels
+    float centre[3] = {0, 0, 0};           // in those axes, snapped to the step
+    float halfSize = 0;                    // of the square the map covers, metres
+    float depthBelow = 0, depthAbove = 0;  // the box's extent along the rays from its centre
+    int mapSize = 0;
+    bool valid = false;
+
+    bool sameBoxAs(const LightFrustum& o) const;
+    // True when a sphere lies wholly outside the box (it can neither cast nor receive in the map).
+    bool sphereOutside(Vec3 centre, float radius) const;
+    // World metres per texel.
+    float texelSize() const { return mapSize > 0 ? 2.0f * halfSize / float(mapSize) : 0.0f; }
+};
+
+struct ShadowFit {
+    Vec3 towardsSun{0, 1, 0};
+    Vec3 cameraPosition;
+    Quat cameraRotation;
+    float fovY = 60;  // degrees
+    float aspect = 16.0f / 9.0f;
+    float nearClip = 0.3f;
+    float distance = 50;  // the view is shadowed out to this distance from the camera
+    // Casters up to this far towards the sun from the box still throw their shadow into it.
+    float casterReach = 80;
+    int mapSize = 1024;
+};
+
+LightFrustum fitLightFrustum(const ShadowFit& fit);
+
+// A running FNV-1a hash of what the casters are and where they stand.
+class CasterSignature {
+public:
+    void add(const void* p, size_t bytes);
+    template <typename T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+    uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 1469598103934665603ULL;
+};
+
+class ShadowMap {
+public:
+    ShadowMap() = default;
+    ~ShadowMap();
+    ShadowMap(const ShadowMap&) = delete;
+    ShadowMap& operator=(const ShadowMap&) = delete;
+
+    // (Re)creates the depth texture for a side of `size` texels; false when the driver cannot draw to
+    // it. Filtering: linear depth compares (2x2 in one fetch) or the nearest texel.
+    bool prepare(int size, bool linearCompare);
+    // Whether the map must be drawn again for this box and these casters.
+    bool stale(const LightFrustum& box, uint64_t casters) const;
+    void drawn(const LightFrustum& box, uint64_t casters);
+    unsigned framebuffer() const { return fbo_; }
+    unsigned texture() const { return depth_; }
+    int size() const { return size_; }
+    // Times the map has been drawn since it was made.
+    uint64_t draws() const { return draws_; }
+
+private:
+    unsigned fbo_ = 0, depth_ = 0;
+    int size_ = 0;
+    bool linear_ = false;
+    bool haveContent_ = false;
+    LightFrustum box_;
+    uint64_t casters_ = 0;
+    uint64_t draws_ = 0;
+};
+
+}  // namespace engine::gl
