@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/math.h"
+
 namespace engine {
 
 class Collider;
@@ -52,6 +54,10 @@ struct StaticWatch {
     static constexpr int kMaxChain = 8;  // deeper objects are checked in full
     Collider* collider = nullptr;        // null: not armed
     int chainLength = 0;
+    // What the collider's fixture was built from, copied here so that the check reads only the
+    // collider's live fields.
+    bool builtTrigger = false;
+    Vec3 builtShapeA, builtShapeB;
     // The object's transform, then its ancestors', each with its own version when armed. A change of
     // parent bumps the transform that moved, so while none changed the chain is still the object's.
     const Transform* chain[kMaxChain] = {};

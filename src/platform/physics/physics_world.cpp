@@ -409,7 +409,9 @@ bool PhysicsWorld::staticUnchanged(const Body& b) const {
 
 bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w) {
     const Collider* c = w.collider;
-    if (!c || c->isTrigger != c->builtTrigger_ || !(c->shapeKey() == c->builtKey_)) return false;
+    if (!c || c->isTrigger != w.builtTrigger) return false;
+    if (const Collider::ShapeKey key = c->shapeKey(); !(key.a == w.builtShapeA) || !(key.b == w.builtShapeB))
+        return false;
     // From the object up: an ancestor is only read while everything below it is as it was, so it is
     // still the ancestor (and alive).
     for (int i = 0; i < w.chainLength; ++i)
@@ -430,7 +432,11 @@ void PhysicsWorld::arm(physics_detail::StaticWatch& w, const Body& b) {
         ++n;
     }
     if (b.object->transform().version() != b.version) return;
+    const Collider& c = *b.colliders.front();
     w.chainLength = n;
+    w.builtTrigger = c.builtTrigger_;
+    w.builtShapeA = c.builtKey_.a;
+    w.builtShapeB = c.builtKey_.b;
     w.collider = b.colliders.front();
 }
 
