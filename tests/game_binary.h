@@ -59,8 +59,12 @@ struct RawRun {
 // "2>&1", ...).
 inline RawRun runBinary(const std::vector<std::string>& args, const std::string& redirect = "2>/dev/null") {
     std::string cmd = shellQuoted(STOPLINE_BINARY);
-    for (const auto& a : args) cmd += " " + shellQuoted(a);
-    cmd += " " + redirect;
+    for (const auto& a : args) {
+        cmd += ' ';
+        cmd += shellQuoted(a);
+    }
+    cmd += ' ';
+    cmd += redirect;
     RawRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;

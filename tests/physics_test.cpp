@@ -630,6 +630,33 @@ TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
          [](Lab& lab) {
              lab.eng.find("Holder")->transform().setPosition({0, 0, 0});
          }},
+        {"zone carried onto a body at rest by an object two levels up",
+         [](Lab& lab) {
+             GameObject* top = lab.eng.createObject("Top");
+             GameObject* middle = lab.eng.createObject("Middle", top);
+             top->transform().setPosition({20, 0, 0});
+             lab.zone("Zone", {20, 0, 0}, {2, 1, 2})->setParent(middle);
+             lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) {
+             lab.eng.find("Top")->transform().setPosition({0, 0, 0});
+         }},
+        {"zone handed to another holder, the old one destroyed, then carried onto a body",
+         [](Lab& lab) {
+             GameObject* first = lab.eng.createObject("First");
+             first->transform().setPosition({20, 0, 0});
+             GameObject* second = lab.eng.createObject("Second");
+             second->transform().setPosition({20, 0, 0});
+             lab.zone("Zone", {20, 0, 0}, {2, 1, 2})->setParent(first);
+             lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+         },
+         [](Lab& lab) {
+             GameObject* first = lab.eng.find("First");
+             lab.eng.find("Zone")->setParent(lab.eng.find("Second"));
+             lab.eng.destroy(first);
+             lab.steps(2);
+             lab.eng.find("Second")->transform().setPosition({0, 0, 0});
+         }},
         {"zone enabled around a body",
          [](Lab& lab) {
              lab.zone("Zone", {0, 0, 0}, {2, 1, 2})->getComponent<BoxCollider>()->setEnabled(false);
@@ -718,6 +745,49 @@ TEST(PhysicsTriggers, ColliderThatGoesAwayWhileInsideExits) {
         for (auto& s : lab.heard("Zone", "stay")) EXPECT_LE(s.frame, exits[0].frame);
         EXPECT_EQ(lab.heard("Bus", "exit", "Zone").size(), c.departingSideHears ? 1u : 0u);
     }
+}
+
+// Switches another object's collider off when something enters its own trigger.
+class SwitchOffOnEnter : public Behaviour {
+    ENGINE_COMPONENT(SwitchOffOnEnter)
+public:
+    BoxCollider* target = nullptr;
+    void onTriggerEnter(Collider&) override {
+        if (target) target->setEnabled(false);
+    }
+};
+ENGINE_REGISTER(SwitchOffOnEnter, "PhysicsTestSwitchOffOnEnter", "") {}
+
+// A hook that makes other contacts due at once (the exits of a collider it switches off) has those
+// delivered inside it; the components after it still hear their own callback.
+TEST(PhysicsTriggers, CallbacksDeliveredFromInsideACallbackLeaveTheOuterOneWhole) {
+    Lab lab;
+    GameObject* zone = lab.zone("Zone", {0, 0, 0}, {2, 1, 2});
+    auto* switcher = zone->addComponent<SwitchOffOnEnter>();
+    lab.listen(zone);  // after the switch: hears the enter once the inner exits are done
+    lab.listen(lab.zone("Far", {20, 0, 0}, {4, 1, 4}));
+    Rigidbody* other = lab.mover("Other", {20, 0, 0}, {1, 1, 1}, {});
+    lab.listen(&other->gameObject());
+    switcher->target = other->gameObject().getComponent<BoxCollider>();
+    Rigidbody* bus = lab.mover("Bus", {-3, 0, 0}, {1, 1, 1}, {});
+    lab.steps(3);
+    ASSERT_EQ(lab.heard("Far", "enter", "Other").size(), 1u);
+    ASSERT_TRUE(lab.heard("Zone", "enter").empty());
+    bus->setVelocity({10, 0, 0});
+    lab.steps(10);
+    auto enters = lab.heard("Zone", "enter", "Bus");
+    ASSERT_EQ(enters.size(), 1u);
+    auto exits = lab.heard("Far", "exit", "Other");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].frame, enters[0].frame);
+    EXPECT_EQ(lab.heard("Other", "exit", "Far").size(), 1u);
+    // In the order they were told: the inner exits came before the outer enter reached the log.
+    auto at = [&](const std::string& who, const std::string& kind) {
+        for (size_t i = 0; i < lab.journal.size(); ++i)
+            if (lab.journal[i].who == who && lab.journal[i].kind == kind) return i;
+        return lab.journal.size();
+    };
+    EXPECT_LT(at("Far", "exit"), at("Zone", "enter"));
 }
 
 // ---------------------------------------------------------------- collisions

@@ -864,7 +864,8 @@ TEST_F(PrefsTest, NoTransactionIsHalfWrittenWhenTheWriterIsKilled) {
             for (int n = s.getInt("list_count");; ++n) {
                 PreferenceStore::Transaction tx(s);
                 s.setInt("gold", n * 100);
-                s.setString("list_" + std::to_string(n), "L" + std::to_string(n));
+                const std::string index = std::to_string(n);
+                s.setString(std::string("list_").append(index), std::string("L").append(index));
                 s.setInt("list_count", n + 1);
                 if (!tx.commit()) _exit(3);
                 if (write(fds[1], &n, sizeof n) != sizeof n) _exit(4);

@@ -48,6 +48,40 @@ TEST(Services, ProvidedUnderTheInterfaceAndItsOwnTypeAndReplacedByALaterOne) {
     EXPECT_EQ(&e.service<Base>(), &d2);
 }
 
+// Lookups start where the type was found last, in whichever registry: two registries that hold it in
+// different places, and removals that shift the list, must still find each its own.
+TEST(Services, LookupsFindTheirOwnAcrossRegistriesAndShiftingLists) {
+    struct First {};
+    struct Second {};
+    struct Third {};
+    First f1, f2;
+    Second s1;
+    Third t1, t2;
+    engine::Services a, b;
+    a.add<First>(f1);
+    a.add<Second>(s1);
+    a.add<Third>(t1);  // at 2 in a
+    b.add<Third>(t2);  // at 0 in b
+    b.add<First>(f2);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a.find<Third>(), &t1);
+        EXPECT_EQ(b.find<Third>(), &t2);
+        EXPECT_EQ(b.find<Second>(), nullptr);
+        EXPECT_EQ(a.find<Second>(), &s1);
+        EXPECT_EQ(b.find<Second>(), nullptr) << "a place found in a must not answer for b";
+    }
+    a.remove<First>();  // Third moves from 2 to 1, Second from 1 to 0
+    EXPECT_EQ(a.find<First>(), nullptr);
+    EXPECT_EQ(a.find<Third>(), &t1);
+    EXPECT_EQ(a.find<Second>(), &s1);
+    a.remove<Third>();
+    EXPECT_EQ(a.find<Third>(), nullptr);
+    EXPECT_EQ(b.find<Third>(), &t2);
+    a.add<Third>(t2);
+    EXPECT_EQ(a.find<Third>(), &t2);
+    EXPECT_EQ(b.find<First>(), &f2);
+}
+
 TEST(Services, BackendsJoinTheFrameInOrderAndGoNewestFirstAfterTheScenes) {
     std::vector<std::string> log;
     {

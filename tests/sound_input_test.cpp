@@ -538,6 +538,41 @@ SDL_Event padButton(SDL_GameControllerButton button, bool down) {
     return e;
 }
 
+// The game reads axes through the constants while scenes, scripts and tests name them as text: both
+// must reach the same value, and a name that is no known axis is an axis of its own.
+TEST(InputAxes, NamesAndConstantsShareOneValue) {
+    namespace axes = engine::axes;
+    for (size_t i = 0; i < axes::kAll.size(); ++i) {
+        const axes::Axis a = axes::kAll[i];
+        SCOPED_TRACE(std::string(a.name));
+        EXPECT_EQ(a.slot, i);
+        EXPECT_EQ(axes::find(a.name), &axes::kAll[i]);
+        engine::Input in;
+        EXPECT_EQ(in.getAxis(a), 0.0f);
+        in.setAxis(std::string(a.name), 0.25f);  // as text, copied: the name is compared, not its address
+        EXPECT_EQ(in.getAxis(a), 0.25f);
+        in.setAxis(a, -0.5f);
+        EXPECT_EQ(in.getAxis(std::string(a.name)), -0.5f);
+        // Every other axis is untouched.
+        for (const axes::Axis& b : axes::kAll) {
+            if (b.slot != a.slot) {
+                EXPECT_EQ(in.getAxis(b), 0.0f) << b.name;
+            }
+        }
+    }
+    engine::Input in;
+    EXPECT_EQ(axes::find("vertical"), nullptr) << "names are exact";
+    EXPECT_EQ(in.getAxis("Throttle"), 0.0f) << "an absent axis reads 0";
+    in.setAxis("Throttle", 0.75f);
+    in.setAxis("vertical", 0.5f);
+    EXPECT_EQ(in.getAxis("Throttle"), 0.75f);
+    EXPECT_EQ(in.getAxis("vertical"), 0.5f);
+    for (const axes::Axis& b : axes::kAll) EXPECT_EQ(in.getAxis(b), 0.0f) << b.name;
+    in.setAxis("Throttle", 0.0f);
+    EXPECT_EQ(in.getAxis("Throttle"), 0.0f);
+    EXPECT_EQ(in.getAxis("vertical"), 0.5f);
+}
+
 class InputBackend : public ::testing::Test {
 protected:
     void SetUp() override {

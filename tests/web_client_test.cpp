@@ -102,20 +102,23 @@ TEST_F(CurlFeedServer, ErrorStatusesAreAnswersAndOnlyNetworkFailuresAreErrors) {
         std::string body;
     };
     std::string closed = "http://127.0.0.1:" + std::to_string(HttpTestServer::closedPort()) + "/link.txt";
-    std::vector<Case> cases = {
-        {"text with a trailing line break, kept",
-         {server.url("/link.txt")},
-         false,
-         200,
-         "https://example.test/game\n"},
-        {"404 is an answer", {server.url("/missing.txt")}, false, 404, "Not here\n"},
-        {"500 is an answer", {server.url("/error.txt")}, false, 500, "oops"},
-        {"refused connection", {closed}, true, 0, ""},
-        {"timeout", {server.url("/slow.txt"), 0.3f}, true, 0, ""},
-        {"50 MB announced", {server.url("/huge.txt")}, true, 200, ""},
-        {"50 MB not announced", {server.url("/huge-unannounced.txt")}, true, 200, ""},
-        {"no web link", {"file:///etc/passwd"}, true, 0, ""},
+    // Built one by one: GCC 12 in Release wrongly sees a nested braced request list as uninitialised.
+    auto request = [](std::string url, float timeoutSeconds = WebRequest{}.timeoutSeconds) {
+        WebRequest r;
+        r.url = std::move(url);
+        r.timeoutSeconds = timeoutSeconds;
+        return r;
     };
+    std::vector<Case> cases;
+    cases.push_back({"text with a trailing line break, kept", request(server.url("/link.txt")), false, 200,
+                     "https://example.test/game\n"});
+    cases.push_back({"404 is an answer", request(server.url("/missing.txt")), false, 404, "Not here\n"});
+    cases.push_back({"500 is an answer", request(server.url("/error.txt")), false, 500, "oops"});
+    cases.push_back({"refused connection", request(closed), true, 0, ""});
+    cases.push_back({"timeout", request(server.url("/slow.txt"), 0.3f), true, 0, ""});
+    cases.push_back({"50 MB announced", request(server.url("/huge.txt")), true, 200, ""});
+    cases.push_back({"50 MB not announced", request(server.url("/huge-unannounced.txt")), true, 200, ""});
+    cases.push_back({"no web link", request("file:///etc/passwd"), true, 0, ""});
     std::vector<Got> got(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) web.get(cases[i].request, into(got[i]));
     e.frame(1.0f / 60.0f);  // nothing is answered inside the call; a frame may pass before anything is

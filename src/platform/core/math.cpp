@@ -9,20 +9,21 @@ Quat Quat::axisAngle(Vec3 axis, float degrees) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
-Quat Quat::operator*(const Quat& o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+namespace {
+
+// axisAngle for an axis of unit length, which normalising would leave exactly as it is: the same
+// numbers without the square root and the divisions.
+Quat unitAxisAngle(Vec3 n, float degrees) {
+    float h = degrees * kDegToRad * 0.5f;
+    float s = std::sin(h);
+    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
+
+}  // namespace
 
 Quat Quat::fromEuler(Vec3 d) {
     // Applied to a vector: first Z, then X, then Y.
-    return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z);
-}
-
-Vec3 Quat::rotate(Vec3 v) const {
-    Vec3 u{x, y, z};
-    Vec3 t = u.cross(v) * 2.0f;
-    return v + t * w + u.cross(t);
+    return unitAxisAngle({0, 1, 0}, d.y) * unitAxisAngle({1, 0, 0}, d.x) * unitAxisAngle({0, 0, 1}, d.z);
 }
 
 Vec3 Quat::toEuler() const {

@@ -65,8 +65,16 @@ struct Quat {
     static Quat axisAngle(Vec3 axis, float degrees);
     static Quat fromEuler(Vec3 degrees);
     Vec3 toEuler() const;
-    Quat operator*(const Quat& o) const;
-    Vec3 rotate(Vec3 v) const;
+    // These two run many times per frame (every world position is a chain of them): inline.
+    Quat operator*(const Quat& o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
+    Vec3 rotate(Vec3 v) const {
+        Vec3 u{x, y, z};
+        Vec3 t = u.cross(v) * 2.0f;
+        return v + t * w + u.cross(t);
+    }
     Quat inverse() const { return {-x, -y, -z, w}; }
 };
 

@@ -51,6 +51,9 @@ public:
     GameObject& gameObject() const { return owner_; }
     // Bumped whenever this transform or any ancestor moves; lets physics and rendering notice teleports.
     uint64_t version() const;
+    // This transform's own share of version(): bumped when it is set or given another parent, never
+    // when an ancestor moves.
+    uint64_t ownVersion() const { return version_; }
 
 private:
     friend class GameObject;

@@ -2,6 +2,8 @@
 // The engine's services, keyed by type: the interfaces are declared by the modules that define them
 // (input, os, net, ads, ...), so core names none of them. A key is the address of a variable made once
 // per type, which needs no run-time type information and costs one comparison per entry on lookup.
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +14,9 @@ namespace engine {
 template <class T>
 struct ServiceKey {
     static inline const char id = 0;
+    // Where T was found last, in whichever registry: tried first, since a service is looked up many
+    // times per frame from a list that only changes when services come and go.
+    static inline std::atomic<size_t> hint{0};
 };
 
 class Services {
@@ -25,8 +30,13 @@ public:
     template <class T>
     T* find() const {
         const void* key = &ServiceKey<T>::id;
-        for (const Entry& e : entries_)
-            if (e.key == key) return static_cast<T*>(e.ptr);
+        const size_t hint = ServiceKey<T>::hint.load(std::memory_order_relaxed);
+        if (hint < entries_.size() && entries_[hint].key == key) return static_cast<T*>(entries_[hint].ptr);
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].key == key) {
+                ServiceKey<T>::hint.store(i, std::memory_order_relaxed);
+                return static_cast<T*>(entries_[i].ptr);
+            }
         return nullptr;
     }
 

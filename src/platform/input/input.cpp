@@ -92,15 +92,18 @@ void Input::touchUp(int64_t id, Vec2 pos) {
 }
 
 float Input::getAxis(std::string_view name) const {
-    auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second;
+    if (const axes::Axis* a = axes::find(name)) return getAxis(*a);
+    auto it = otherAxes_.find(name);
+    return it == otherAxes_.end() ? 0.0f : it->second;
 }
 
 void Input::setAxis(std::string_view name, float v) {
-    if (auto it = axes_.find(name); it != axes_.end())
+    if (const axes::Axis* a = axes::find(name))
+        setAxis(*a, v);
+    else if (auto it = otherAxes_.find(name); it != otherAxes_.end())
         it->second = v;
     else
-        axes_.emplace(std::string(name), v);
+        otherAxes_.emplace(std::string(name), v);
 }
 
 void Input::beginFrame(float gameTime) {

@@ -12,6 +12,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/input/axes.h"
 
 namespace engine {
 
@@ -82,7 +83,10 @@ public:
     int gamepadCount() const { return gamepads_; }
     void setGamepadCount(int n) { gamepads_ = n; }
 
-    // Named axes (axes.h); absent axes read 0.
+    // Named axes (axes.h); absent axes read 0. The constants of axes.h go straight to their slots; a
+    // name given as text finds the same slot, or an axis of its own when it is none of them.
+    float getAxis(axes::Axis a) const { return known_[a.slot]; }
+    void setAxis(axes::Axis a, float v) { known_[a.slot] = v; }
     float getAxis(std::string_view name) const;
     void setAxis(std::string_view name, float v);
 
@@ -116,7 +120,8 @@ private:
     std::vector<PendingWheelTurn> wheelTurns_;
     std::vector<Touch> touches_;
     int gamepads_ = 0;
-    std::map<std::string, float, std::less<>> axes_;
+    std::array<float, axes::kAll.size()> known_{};
+    std::map<std::string, float, std::less<>> otherAxes_;
     std::function<void(Input&, float)> script_;
 };
 

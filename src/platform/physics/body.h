@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/math.h"
+
 namespace engine {
 
 class Collider;
 class GameObject;
 class PhysicsWorld;
 class Rigidbody;
+class Transform;
 
 namespace physics_detail {
 
@@ -42,6 +45,23 @@ struct Body {
     float ownAngularVelocity = 0;
 
     b2Vec2 positionBeforeStep{0, 0};  // for frozen coordinates
+};
+
+// What a static body was last found agreeing with, kept in one array beside the world's list of static
+// bodies, so that the check before each step reads it and the collider without going through the body
+// and the object tree. Armed only for a body of one collider on the body's own object.
+struct StaticWatch {
+    static constexpr int kMaxChain = 8;  // deeper objects are checked in full
+    Collider* collider = nullptr;        // null: not armed
+    int chainLength = 0;
+    // What the collider's fixture was built from, copied here so that the check reads only the
+    // collider's live fields.
+    bool builtTrigger = false;
+    Vec3 builtShapeA, builtShapeB;
+    // The object's transform, then its ancestors', each with its own version when armed. A change of
+    // parent bumps the transform that moved, so while none changed the chain is still the object's.
+    const Transform* chain[kMaxChain] = {};
+    uint64_t versions[kMaxChain] = {};
 };
 
 }  // namespace physics_detail

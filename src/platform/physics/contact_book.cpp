@@ -85,7 +85,8 @@ void ContactBook::EndContact(b2Contact* contact) {
         colliderOf(fa)->id_, colliderOf(fb)->id_, false, fa->IsSensor() || fb->IsSensor(), {0, 0}, {0, 0}});
 }
 
-std::vector<ContactEvent> ContactBook::collect() {
+void ContactBook::collect(std::vector<ContactEvent>& out) {
+    out.clear();
     // Raw events in the order Box2D gave them; ones naming a collider that has left are stale.
     for (const Raw& r : raw_) {
         Collider* a = live(r.a);
@@ -111,7 +112,10 @@ std::vector<ContactEvent> ContactBook::collect() {
     }
     raw_.clear();
 
-    std::vector<ContactEvent> collisions, exits, enters, stays;
+    // Collisions go straight into the answer; the other groups wait their turn.
+    exits_.clear();
+    enters_.clear();
+    stays_.clear();
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         const PairKey& k = it->first;
         Pair& p = it->second;
@@ -119,34 +123,33 @@ std::vector<ContactEvent> ContactBook::collect() {
             p.touching = p.sensedNow;
             p.sensedNow = false;
         }
-        ContactEvent e{ContactKind::TriggerStay, k, p.lo, p.hi, {}, {}};
         if (!p.touching) {
-            if (k.trigger && p.reported) {
-                e.kind = ContactKind::TriggerExit;
-                exits.push_back(e);
-            }
+            if (k.trigger && p.reported)
+                exits_.push_back(ContactEvent{ContactKind::TriggerExit, k, p.lo, p.hi, {}, {}});
             it = pairs_.erase(it);
             continue;
         }
         if (!k.trigger) {
             if (!p.reported) {
                 float y = 0.5f * (p.lo->bounds().center().y + p.hi->bounds().center().y);
-                e.kind = ContactKind::CollisionEnter;
-                e.point = {p.point.x, y, p.point.y};
-                e.loVelocity = {p.loVelocity.x, 0, p.loVelocity.y};
-                collisions.push_back(e);
+                out.push_back(ContactEvent{ContactKind::CollisionEnter,
+                                           k,
+                                           p.lo,
+                                           p.hi,
+                                           {p.point.x, y, p.point.y},
+                                           {p.loVelocity.x, 0, p.loVelocity.y}});
             }
         } else if (!p.reported) {
-            e.kind = ContactKind::TriggerEnter;
-            enters.push_back(e);
+            enters_.push_back(ContactEvent{ContactKind::TriggerEnter, k, p.lo, p.hi, {}, {}});
         } else {
-            stays.push_back(e);
+            stays_.push_back(ContactEvent{ContactKind::TriggerStay, k, p.lo, p.hi, {}, {}});
         }
         ++it;
     }
-    std::vector<ContactEvent> out = std::move(collisions);
-    for (auto* group : {&exits, &enters, &stays}) out.insert(out.end(), group->begin(), group->end());
-    return out;
+    for (auto* group : {&exits_, &enters_, &stays_}) {
+        out.insert(out.end(), group->begin(), group->end());
+        group->clear();  // no collider is held on to until the next step
+    }
 }
 
 bool ContactBook::claim(const ContactEvent& e) {

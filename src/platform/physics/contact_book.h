@@ -47,9 +47,10 @@ public:
     // the coming collect only.
     void touch(Collider& a, Collider& b);
 
-    // Applies what happened since the last collect and returns the callbacks due, in delivery order:
-    // collisions, trigger exits, trigger enters, trigger stays; each group in pair order.
-    std::vector<ContactEvent> collect();
+    // Applies what happened since the last collect and puts the callbacks due into `out` (emptied
+    // first), in delivery order: collisions, trigger exits, trigger enters, trigger stays; each group in
+    // pair order.
+    void collect(std::vector<ContactEvent>& out);
     // Whether an event is still due when its turn comes (earlier callbacks may have changed things);
     // marks enters as delivered.
     bool claim(const ContactEvent& e);
@@ -78,6 +79,7 @@ private:
     std::unordered_map<uint64_t, Collider*> live_;  // lookups only; never iterated
     std::map<PairKey, Pair> pairs_;
     std::vector<Raw> raw_;
+    std::vector<ContactEvent> exits_, enters_, stays_;  // collect's groups, kept for their room
     uint64_t nextId_ = 1;
 };
 

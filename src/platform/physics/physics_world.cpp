@@ -59,19 +59,24 @@ bool sameOutline(const b2Vec2* hull, int count, const Vec2* built, int builtCoun
 }
 
 // Every component of the collider's object, then of its Rigidbody's object when that is another one.
-// Objects on their way out are skipped; the lists are snapshots, since hooks may add or remove.
+// Objects on their way out are skipped; the lists are snapshots, since hooks may add or remove. The
+// snapshots share one buffer: a hook may deliver contacts of its own (a collider it disables), whose
+// snapshot goes after this one and is gone again before this one goes on, so it is read by index.
 template <class Fn>
-void notify(Collider& self, Fn&& fn) {
+void notify(std::vector<Ref<Component>>& snapshots, Collider& self, Fn&& fn) {
     Rigidbody* rb = self.attachedRigidbody();
     Ref<GameObject> own(&self.gameObject());
     Ref<GameObject> body(rb && &rb->gameObject() != &self.gameObject() ? &rb->gameObject() : nullptr);
     for (const Ref<GameObject>* g : {&own, &body}) {
         GameObject* obj = g->get();
         if (!obj || obj->isDestroyPending()) continue;
-        std::vector<Ref<Component>> comps;
-        for (Component* c : obj->getComponents<Component>()) comps.emplace_back(c);
-        for (auto& r : comps)
-            if (Component* c = r.get()) fn(*c);
+        const size_t begin = snapshots.size();
+        for (const auto& c : obj->components())
+            if (!c->isDestroyPending()) snapshots.emplace_back(c.get());
+        const size_t end = snapshots.size();
+        for (size_t i = begin; i < end; ++i)
+            if (Component* c = snapshots[i].get()) fn(*c);
+        snapshots.resize(begin);
     }
 }
 
@@ -206,6 +211,7 @@ PhysicsWorld::Body& PhysicsWorld::newBody(GameObject& object, Rigidbody* rb) {
     rec->writtenPosition = rec->body->GetPosition();
     rec->writtenAngle = rec->body->GetAngle();
     auto& list = listOf(*rec);
+    if (!rb) watches_.emplace_back();  // armed by the first step's check
     list.push_back(std::move(rec));
     return *list.back();
 }
@@ -214,6 +220,10 @@ void PhysicsWorld::destroyBody(Body& b) {
     world_->DestroyBody(b.body);
     auto& list = listOf(b);
     size_t slot = b.slot;
+    if (&list == &statics_) {
+        watches_[slot] = watches_.back();
+        watches_.pop_back();
+    }
     if (slot + 1 != list.size()) {
         list[slot] = std::move(list.back());
         list[slot]->slot = slot;
@@ -358,8 +368,12 @@ void PhysicsWorld::applySettings(Body& b) {
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::onFixedStep(float dt) {
-    for (auto& b : statics_)
-        if (!staticUnchanged(*b)) syncIn(*b, dt);
+    for (size_t i = 0; i < statics_.size(); ++i) {
+        if (watchedUnchanged(watches_[i])) continue;
+        Body& b = *statics_[i];
+        if (!staticUnchanged(b)) syncIn(b, dt);
+        arm(watches_[i], b);
+    }
     for (auto& b : moving_) syncIn(*b, dt);
     // Colliders that were moved under another body (or out from under theirs) change bodies now
     // that the lists are no longer walked.
@@ -375,7 +389,13 @@ void PhysicsWorld::onFixedStep(float dt) {
     world_->SetAutoClearForces(true);
     for (auto& b : moving_) syncOut(*b);
     senseKinematic();
-    deliver(contacts_->collect());
+    // The list is taken out while it is delivered: it keeps its room from step to step, and a step run
+    // from inside a callback would start on a list of its own.
+    std::vector<ContactEvent> events = std::move(events_);
+    contacts_->collect(events);
+    deliver(events);
+    events.clear();
+    events_ = std::move(events);
 }
 
 bool PhysicsWorld::staticUnchanged(const Body& b) const {
@@ -385,6 +405,39 @@ bool PhysicsWorld::staticUnchanged(const Body& b) const {
     const Collider& c = *b.colliders.front();
     return &c.gameObject() == b.object && b.object->transform().version() == b.version &&
            c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
+}
+
+bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w) {
+    const Collider* c = w.collider;
+    if (!c || c->isTrigger != w.builtTrigger) return false;
+    if (const Collider::ShapeKey key = c->shapeKey(); !(key.a == w.builtShapeA) || !(key.b == w.builtShapeB))
+        return false;
+    // From the object up: an ancestor is only read while everything below it is as it was, so it is
+    // still the ancestor (and alive).
+    for (int i = 0; i < w.chainLength; ++i)
+        if (w.chain[i]->ownVersion() != w.versions[i]) return false;
+    return true;
+}
+
+void PhysicsWorld::arm(physics_detail::StaticWatch& w, const Body& b) {
+    w = {};
+    // The step's checks have just made the body agree with its object; a body that syncIn handed to
+    // the rebinding is destroyed before the next step and its watch with it.
+    if (b.colliders.size() != 1 || &b.colliders.front()->gameObject() != b.object) return;
+    int n = 0;
+    for (const GameObject* g = b.object; g; g = g->parent()) {
+        if (n == physics_detail::StaticWatch::kMaxChain) return;
+        w.chain[n] = &g->transform();
+        w.versions[n] = g->transform().ownVersion();
+        ++n;
+    }
+    if (b.object->transform().version() != b.version) return;
+    const Collider& c = *b.colliders.front();
+    w.chainLength = n;
+    w.builtTrigger = c.builtTrigger_;
+    w.builtShapeA = c.builtKey_.a;
+    w.builtShapeB = c.builtKey_.b;
+    w.collider = b.colliders.front();
 }
 
 void PhysicsWorld::syncIn(Body& b, float dt) {
@@ -524,7 +577,7 @@ void PhysicsWorld::deliver(const std::vector<ContactEvent>& events) {
                     if (!self || !other) break;
                     Collision hit{other, other->attachedRigidbody(), &other->gameObject(),
                                   side == 0 ? -e.loVelocity : e.loVelocity, e.point};
-                    notify(*self, [&](Component& k) { k.onCollisionEnter(hit); });
+                    notify(snapshots_, *self, [&](Component& k) { k.onCollisionEnter(hit); });
                 }
                 break;
             case ContactKind::TriggerEnter:
@@ -534,7 +587,7 @@ void PhysicsWorld::deliver(const std::vector<ContactEvent>& events) {
                     Collider* self = side == 0 ? e.lo.get() : e.hi.get();
                     Collider* other = side == 0 ? e.hi.get() : e.lo.get();
                     if (!self || !other) break;
-                    notify(*self, [&](Component& k) {
+                    notify(snapshots_, *self, [&](Component& k) {
                         if (e.kind == ContactKind::TriggerEnter)
                             k.onTriggerEnter(*other);
                         else if (e.kind == ContactKind::TriggerStay)

@@ -29,6 +29,7 @@ class Collider;
 class Rigidbody;
 namespace physics_detail {
 struct Body;
+struct StaticWatch;
 class ContactBook;
 struct ContactEvent;
 }  // namespace physics_detail
@@ -76,6 +77,8 @@ private:
     void applySettings(Body& b);
 
     bool staticUnchanged(const Body& b) const;
+    static bool watchedUnchanged(const physics_detail::StaticWatch& w);
+    static void arm(physics_detail::StaticWatch& w, const Body& b);
     void syncIn(Body& b, float dt);
     void syncOut(Body& b);
     void senseKinematic();
@@ -86,8 +89,11 @@ private:
     std::unique_ptr<b2World> world_;
     // Static bodies only need watching for code that moves or reshapes them.
     std::vector<std::unique_ptr<Body>> statics_, moving_;
+    std::vector<physics_detail::StaticWatch> watches_;  // one per static body, by slot
     std::vector<std::unique_ptr<Body>>& listOf(const Body& b);
-    std::vector<Collider*> rebind_;  // found by syncIn, moved after it
+    std::vector<Collider*> rebind_;                     // found by syncIn, moved after it
+    std::vector<physics_detail::ContactEvent> events_;  // one step's callbacks
+    std::vector<Ref<Component>> snapshots_;  // the components a contact is told to, while it is told
 };
 
 }  // namespace engine

@@ -26,30 +26,47 @@ uint8_t hitFlags(const UiElement& e) {
 }  // namespace
 
 bool DrawListCache::refresh() {
-    bool changed = false;
-    if (dirty_ || structureChanged()) {
-        rebuild();
-        changed = true;
-    }
-    // Not short-circuited: the rects must be laid out whatever the structure did.
-    return relayout() || changed;
+    if (!dirty_)
+        if (Pass p = checkAndRelayout(); p != Pass::StructureChanged) return p == Pass::RectsChanged;
+    rebuild();
+    relayout();
+    return true;
 }
 
 // Checked parent before child: an object that was freed has left its parent's children, so the parent's
 // check fails before the freed object would be read. A canvas object that goes takes its enabled Canvas
 // with it, and that reports through the engine before anything is freed.
-bool DrawListCache::structureChanged() const {
-    for (const CanvasEntry& c : canvases_)
-        if (c.canvas->sortOrder != c.sortOrder || c.canvas->gameObject().isDestroyPending()) return true;
-    for (const Node& n : nodes_) {
-        const GameObject& g = *n.object;
-        if (g.isDestroyPending() || !g.activeSelf() || g.components().size() != n.components) return true;
-        const auto& children = g.children();
-        if (children.size() != n.kidsCount) return true;
-        for (size_t i = 0; i < n.kidsCount; ++i)
-            if (children[i].get() != kids_[n.kidsBegin + i]) return true;
-    }
+bool DrawListCache::canvasChanged(const CanvasEntry& c) {
+    return c.canvas->sortOrder != c.sortOrder || c.canvas->gameObject().isDestroyPending();
+}
+
+bool DrawListCache::nodeChanged(const Node& n) const {
+    const GameObject& g = *n.object;
+    if (g.isDestroyPending() || !g.activeSelf() || g.components().size() != n.components) return true;
+    const auto& children = g.children();
+    if (children.size() != n.kidsCount) return true;
+    for (size_t i = 0; i < n.kidsCount; ++i)
+        if (children[i].get() != kids_[n.kidsBegin + i]) return true;
     return false;
+}
+
+// The structure check and the layout in one walk of the list: each node is checked before its rect is
+// laid out from its components, and its parent (earlier in the list) before it. A change of structure
+// leaves the walk half done; the rebuild that follows starts the list afresh.
+DrawListCache::Pass DrawListCache::checkAndRelayout() {
+    bool changed = false;
+    for (CanvasEntry& c : canvases_) {
+        if (canvasChanged(c)) return Pass::StructureChanged;
+        if (c.canvas->referenceResolution != c.resolution) {
+            c.resolution = c.canvas->referenceResolution;
+            changed = true;
+        }
+    }
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (nodeChanged(nodes_[i])) return Pass::StructureChanged;
+        changed |= layoutNode(i);
+    }
+    return changed ? Pass::RectsChanged : Pass::Unchanged;
 }
 
 void DrawListCache::rebuild() {
@@ -104,23 +121,26 @@ bool DrawListCache::relayout() {
             c.resolution = c.canvas->referenceResolution;
             changed = true;
         }
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        UiRect r;
-        if (n.parent < 0)
-            r = canvases_[size_t(n.canvas)].canvas->rect();
-        else if (n.rectTransform)
-            r = n.rectTransform->layout(nodeRects_[size_t(n.parent)]);
-        else
-            r = nodeRects_[size_t(n.parent)];
-        nodeRects_[i] = r;
-        if (n.element < 0) continue;
-        UiElement& e = elements_[size_t(n.element)];
-        uint8_t flags = hitFlags(e);
-        if (!(e.rect == r) || flags != hitFlags_[size_t(n.element)]) changed = true;
-        e.rect = r;
-        hitFlags_[size_t(n.element)] = flags;
-    }
+    for (size_t i = 0; i < nodes_.size(); ++i) changed |= layoutNode(i);
+    return changed;
+}
+
+bool DrawListCache::layoutNode(size_t i) {
+    const Node& n = nodes_[i];
+    UiRect r;
+    if (n.parent < 0)
+        r = canvases_[size_t(n.canvas)].canvas->rect();
+    else if (n.rectTransform)
+        r = n.rectTransform->layout(nodeRects_[size_t(n.parent)]);
+    else
+        r = nodeRects_[size_t(n.parent)];
+    nodeRects_[i] = r;
+    if (n.element < 0) return false;
+    UiElement& e = elements_[size_t(n.element)];
+    uint8_t flags = hitFlags(e);
+    bool changed = !(e.rect == r) || flags != hitFlags_[size_t(n.element)];
+    e.rect = r;
+    hitFlags_[size_t(n.element)] = flags;
     return changed;
 }
 

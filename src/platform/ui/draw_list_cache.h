@@ -51,11 +51,16 @@ private:
         Vec2 resolution;  // as of the last refresh: it maps the pointer into the canvas
     };
 
-    bool structureChanged() const;
+    enum class Pass { Unchanged, RectsChanged, StructureChanged };
+    static bool canvasChanged(const CanvasEntry& c);
+    bool nodeChanged(const Node& n) const;
+    Pass checkAndRelayout();
     void rebuild();
     void walk(GameObject& g, int canvas, int parent, Selectable* owner);
     // Lays out every rect again; true when one listed rect or hit-test flag moved.
     bool relayout();
+    // Lays out one node from its parent's rect; true when its listed rect or hit-test flags moved.
+    bool layoutNode(size_t i);
 
     Engine& engine_;
     bool dirty_ = true;

@@ -12,14 +12,6 @@ ENGINE_REGISTER(RectTransform, "RectTransform", "") {
     t.field("offsetMax", &RectTransform::offsetMax);
 }
 
-UiRect RectTransform::layout(UiRect parent) const {
-    float left = parent.x + anchorMin.x * parent.w + offsetMin.x;
-    float top = parent.y + anchorMin.y * parent.h + offsetMin.y;
-    float right = parent.x + anchorMax.x * parent.w + offsetMax.x;
-    float bottom = parent.y + anchorMax.y * parent.h + offsetMax.y;
-    return {left, top, right - left, bottom - top};
-}
-
 UiRect RectTransform::rectInCanvas() const { return rectOf(gameObject()); }
 
 UiRect RectTransform::rectOf(const GameObject& obj) {

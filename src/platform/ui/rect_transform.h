@@ -25,8 +25,14 @@ public:
     Vec2 offsetMin{-50, -50};
     Vec2 offsetMax{50, 50};
 
-    // This rect inside a given parent rect.
-    UiRect layout(UiRect parent) const;
+    // This rect inside a given parent rect. Inline: the draw list lays out every listed rect each frame.
+    UiRect layout(UiRect parent) const {
+        float left = parent.x + anchorMin.x * parent.w + offsetMin.x;
+        float top = parent.y + anchorMin.y * parent.h + offsetMin.y;
+        float right = parent.x + anchorMax.x * parent.w + offsetMax.x;
+        float bottom = parent.y + anchorMax.y * parent.h + offsetMax.y;
+        return {left, top, right - left, bottom - top};
+    }
     // The rect in canvas units, laid out through the RectTransforms up to the nearest Canvas.
     UiRect rectInCanvas() const;
 
