@@ -724,6 +724,21 @@ TEST_F(RenderGl, ShadowsFallOnTheGroundFromQualityTwoUp) {
     }
 }
 
+// The direction arrow rides under the camera, ahead of the view: it is part of the view and throws no
+// shadow on the road below, while the same box standing in the street does.
+TEST_F(RenderGl, WhatTheCameraCarriesThrowsNoShadow) {
+    GameObject* cam = camera({0, 6, -10}, {30, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
+    sun({0, -1, 0});
+    engine::QualitySettings::setLevel(2);
+    mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1});
+    GameObject* arrow = mesh("arrow", "box", {0, 3, 0}, {2, 0.5f, 2}, {1, 0, 0, 1});
+    frame();
+    EXPECT_EQ(renderer->stats().shadowCasters, 1);
+    arrow->setParent(cam, true);
+    frame();
+    EXPECT_EQ(renderer->stats().shadowCasters, 0);
+}
+
 TEST_F(RenderGl, ShadowMapIsDrawnAgainOnlyWhenSomethingInItMoves) {
     GameObject* cam = camera({0, 6, -12}, {25, 0, 0});
     sun({0.3f, -1, 0.4f});

@@ -104,7 +104,12 @@ void Renderer::collect(GameObject& obj) {
         }
     }
     if (auto* batch = obj.getComponent<ModelBatch>(); batch && batch->enabled()) collectBatch(obj, *batch);
+    const size_t first = items_.size();
     for (auto& child : obj.children()) collect(*child);
+    // What a camera carries (the direction arrow floating ahead of the view) belongs to the view, not
+    // to the street: it throws no shadow on the road.
+    if (obj.getComponent<Camera>())
+        for (size_t i = first; i < items_.size(); ++i) items_[i].castsShadow = false;
 }
 
 void Renderer::collectBatch(GameObject& obj, const ModelBatch& batch) {
