@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/data/Database.h"
 #include "game/data/GameConfigs.h"
 #include "game/level/Autopilot.h"
 #include "level_runs.h"
@@ -86,13 +87,42 @@ int dumpAnalytics(const app::SessionOptions& options) {
 }
 
 #if STOPLINE_WITH_WINDOW
+// A level run with a picture at a chosen quality is seen as by a player who chose that level in the
+// options: the database's setter applies it to the level, which at 5 turns the camera's lens dirt on.
+// The player's own choice is put back at the end of the run, unless the game changed it meanwhile.
+class ChosenQuality {
+public:
+    explicit ChosenQuality(int level) : wanted_(level) {}
+    ~ChosenQuality() {
+        if (!applied_) return;
+        game::Database& db = game::Database::Instance();
+        if (db.QualityLevel() == wanted_) db.QualityLevel(saved_);
+    }
+    ChosenQuality(const ChosenQuality&) = delete;
+    ChosenQuality& operator=(const ChosenQuality&) = delete;
+    // Once the level scene is active, so that its camera is there to take the effect.
+    void apply() {
+        if (wanted_ < 0) return;
+        game::Database& db = game::Database::Instance();
+        if (!applied_) saved_ = db.QualityLevel();
+        applied_ = true;
+        db.QualityLevel(wanted_);
+    }
+
+private:
+    int wanted_;
+    int saved_ = 0;
+    bool applied_ = false;
+};
+
 // Opens a level for a run with a picture; the autopilot, when asked, lives in pilot for the run.
 std::function<void(engine::Engine&)> levelOpener(app::Session& session, const std::string& level,
                                                  bool autopilot, std::unique_ptr<game::Autopilot>& pilot,
-                                                 int bus) {
-    return [&session, level, autopilot, &pilot, bus](engine::Engine& e) {
+                                                 int bus, ChosenQuality& quality) {
+    return [&session, level, autopilot, &pilot, bus, &quality](engine::Engine& e) {
         if (bus >= 0) app::useBus(bus);
         if (!app::openLevel(session, level)) return;
+        quality.apply();
         if (autopilot) {
             pilot = std::make_unique<game::Autopilot>(e);
             pilot->install();
@@ -213,7 +243,8 @@ int main(int argc, char** argv) {
         // With a level the picture shows it being driven by the autopilot; otherwise the game starts
         // from its first scene.
         std::unique_ptr<game::Autopilot> pilot;
-        if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot, bus);
+        ChosenQuality chosen(quality);
+        if (!level.empty()) ro.prepare = levelOpener(*session, level, true, pilot, bus, chosen);
         if (!previewModel.empty())
             ro.prepare = [previewModel, previewYaw, previewDistance](engine::Engine& e) {
                 app::buildModelPreview(e, previewModel, previewYaw, previewDistance);
@@ -250,7 +281,8 @@ int main(int argc, char** argv) {
         // With --level the window opens on that level (until the level menu exists, the way to play
         // one), driven by the player or, when asked, the autopilot.
         std::unique_ptr<game::Autopilot> pilot;
-        if (!level.empty()) ro.prepare = levelOpener(*session, level, autopilot, pilot, bus);
+        ChosenQuality chosen(quality);
+        if (!level.empty()) ro.prepare = levelOpener(*session, level, autopilot, pilot, bus, chosen);
         return app::runWindowed(*session, ro);
     }
 #endif

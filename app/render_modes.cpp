@@ -354,6 +354,7 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     std::printf("objects %d drawn, %d culled\n", s.objects, s.culled);
     std::printf("batched copies %d drawn, %d culled\n", s.batchInstances, s.batchCulled);
     std::printf("draw calls %d world, %d interface\n", s.drawCalls, s.interfaceDrawCalls);
+    std::printf("post edges %s, lens dirt %s\n", s.smoothedEdges ? "on" : "off", s.lensDirt ? "on" : "off");
     std::printf("frames %ld in %.2f s\n", frames, elapsed);
     std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);
     std::fflush(stdout);

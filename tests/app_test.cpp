@@ -141,3 +141,20 @@ TEST_F(AppTest, RenderBenchEndsWithTheFramesPerSecond) {
         EXPECT_GT(fps, 0.0);
     }
 }
+
+// The rendering benchmark in a level measures what a player at that quality sees: at 5 the lens dirt
+// the options' setter turns on, at 4 none; and the player's own stored choice survives the run.
+TEST_F(AppTest, RenderBenchInALevelDrawsWhatThePlayerAtThatQualitySees) {
+    for (const auto& [quality, expected] :
+         {std::pair{"5", "post edges on, lens dirt on"}, std::pair{"4", "post edges on, lens dirt off"},
+          std::pair{"2", "post edges off, lens dirt off"}}) {
+        SCOPED_TRACE(std::string("quality ") + quality);
+        GameRun run = runGame({"--render-bench", "--level", "40", "--quality", quality, "--seconds", "0.1",
+                               "--data-dir", data()});
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("quality ") + quality), std::string::npos) << run.out;
+    }
+    GameRun dump = runGame({"prefs", "dump", "--data-dir", data()});
+    EXPECT_NE(dump.out.find("QualityLevel\tint\t2\n"), std::string::npos) << dump.out;
+}

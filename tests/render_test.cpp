@@ -703,6 +703,64 @@ TEST_F(RenderGl, SmoothingSoftensAHardEdge) {
     EXPECT_GT(smooth, hard + 20);
 }
 
+// Which full-screen passes each level pays for: the world's resolution, the edge smoothing and the
+// lens dirt, the latter only while the camera's effect is on.
+TEST_F(RenderGl, EachQualityRunsItsOwnPostPasses) {
+    GameObject* cam = camera({0, 0, -5});
+    auto* dirt = cam->addComponent<engine::LensDirt>();
+    mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
+    struct Case {
+        int quality;
+        bool dirtOn;
+        int sceneWidth;
+        bool smoothed, dirty;
+    };
+    const Case cases[] = {{0, true, kWidth / 2, false, false}, {1, true, kWidth * 3 / 4, false, false},
+                          {2, true, kWidth, false, false},     {3, true, kWidth, true, false},
+                          {4, true, kWidth, true, false},      {5, true, kWidth, true, true},
+                          {5, false, kWidth, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("quality " + std::to_string(c.quality) + (c.dirtOn ? " dirt on" : " dirt off"));
+        dirt->setEnabled(c.dirtOn);
+        engine::QualitySettings::setLevel(c.quality);
+        frame();
+        const engine::RenderStats& s = renderer->stats();
+        EXPECT_EQ(s.quality, c.quality);
+        EXPECT_EQ(s.sceneWidth, c.sceneWidth);
+        EXPECT_EQ(s.smoothedEdges, c.smoothed);
+        EXPECT_EQ(s.lensDirt, c.dirty);
+    }
+}
+
+// Edges along the rows and columns have no steps to hide: smoothing leaves them as sharp as they were,
+// while a slanted one gains in-between pixels.
+TEST_F(RenderGl, SmoothingLeavesStraightEdgesSharp) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    sun({0, 0, 1});
+    GameObject* b = mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
+    auto greyPixels = [](const ImageData& img) {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                Rgb p = pixelAt(img, x, y);
+                if (p.r > 40 && p.r < 200) ++n;
+            }
+        return n;
+    };
+    ImageData hard = frame();
+    ASSERT_GT(countDiffering(hard, {0, 0, 0}, 0, 0, kWidth, kHeight), 1000);  // the box is in view
+    engine::QualitySettings::setLevel(3);
+    ImageData smooth = frame();
+    EXPECT_LE(greyPixels(smooth), greyPixels(hard) + 8);
+    // The inside of the box is untouched.
+    EXPECT_EQ(distance(pixelAt(smooth, kWidth / 2, kHeight / 2), pixelAt(hard, kWidth / 2, kHeight / 2)), 0);
+    b->transform().setEulerAngles({0, 0, 20});
+    engine::QualitySettings::setLevel(2);
+    int slantedHard = greyPixels(frame());
+    engine::QualitySettings::setLevel(3);
+    EXPECT_GT(greyPixels(frame()), slantedHard + 20);
+}
+
 TEST_F(RenderGl, ShadowsFallOnTheGroundFromQualityTwoUp) {
     camera({0, 6, -10}, {30, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
     sun({0, -1, 0});  // overhead: the shadow lies right under the box

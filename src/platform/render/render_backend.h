@@ -21,6 +21,9 @@ struct RenderStats {
     int shadowCasters = 0;        // objects in the shadow map's box this frame
     bool shadowMapDrawn = false;  // the map was drawn again this frame (something in it moved)
     bool hadCamera = false;
+    // The full-screen effects the world's picture went through on its way to the window.
+    bool smoothedEdges = false;
+    bool lensDirt = false;
 };
 
 class RenderBackend : public EngineSystem {

@@ -307,6 +307,8 @@ void Renderer::drawWorld(int width, int height, int quality) {
                 post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.35f;
         post_->present(*target_, width, height, post);
         stats_.drawCalls++;
+        stats_.smoothedEdges = post.smoothEdges;
+        stats_.lensDirt = post.lensDirt > 0;
     }
 }
 

@@ -16,11 +16,13 @@ void main() {
 }
 )";
 
-// Edge smoothing after Lottes' FXAA: find the local edge direction from the luma of the four diagonal
-// neighbours and blend along it.
+// Edge smoothing after Lottes' FXAA: the local edge direction from the luma of the four diagonal
+// neighbours, and a blend along it. FXAA reads two filtered taps a sixth of the direction either side
+// of the pixel. With the taps kept within a texel of it, their mean is a weighted sum of the pixel, its
+// four side neighbours and one diagonal pair, all on whole texels: on a software rasteriser a filtered
+// read costs about four unfiltered ones, so the nine plain fetches take half the time of the taps.
 constexpr const char* kPostFragment = R"(
 uniform sampler2D uSource;
-uniform vec2 uTexel;
 #ifdef LENS_DIRT
 uniform sampler2D uDirt;
 uniform float uDirtStrength;
@@ -30,28 +32,35 @@ layout(location = 0) out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
 #ifdef SMOOTH_EDGES
-    // The neighbours sit on whole texels (the source has the output's size): unfiltered fetches are
-    // much cheaper than filtered ones on a software rasteriser.
+    // The source has the output's size, so every neighbour sits on a whole texel. Rows run upwards:
+    // n is the row above.
     ivec2 p = ivec2(gl_FragCoord.xy);
     ivec2 last = textureSize(uSource, 0) - 1;
-    vec3 nw = texelFetch(uSource, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb;
-    vec3 ne = texelFetch(uSource, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
-    vec3 sw = texelFetch(uSource, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb;
-    vec3 se = texelFetch(uSource, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb;
     vec3 m = texelFetch(uSource, p, 0).rgb;
+    vec3 nw = texelFetch(uSource, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb;
+    vec3 ne = texelFetch(uSource, min(p + ivec2(1, 1), last), 0).rgb;
+    vec3 sw = texelFetch(uSource, max(p - ivec2(1, 1), ivec2(0)), 0).rgb;
+    vec3 se = texelFetch(uSource, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
     float lNW = luma(nw), lNE = luma(ne), lSW = luma(sw), lSE = luma(se), lM = luma(m);
     float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
     float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
     vec3 color = m;
     if (lMax - lMin > max(0.0312, lMax * 0.125)) {
-        vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+        // Across the luma gradient, that is along the edge.
+        vec2 dir = vec2((lNW + lNE) - (lSW + lSE), (lNW + lSW) - (lNE + lSE));
         float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
         float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-        dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-        // Two taps along the edge; the wider four-tap blend costs twice as much on a software
-        // rasteriser, which runs this branch for every pixel.
-        color = 0.5 * (textureLod(uSource, vUv + dir * (1.0 / 3.0 - 0.5), 0.0).rgb +
-                       textureLod(uSource, vUv + dir * (2.0 / 3.0 - 0.5), 0.0).rgb);
+        vec2 d = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * (1.0 / 6.0);
+        vec3 n = texelFetch(uSource, min(p + ivec2(0, 1), last), 0).rgb;
+        vec3 s = texelFetch(uSource, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
+        vec3 e = texelFetch(uSource, min(p + ivec2(1, 0), last), 0).rgb;
+        vec3 w = texelFetch(uSource, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+        // Each tap's bilinear weights, the two taps' corners mirrored through the pixel; past a texel
+        // the taps stop (FXAA reaches a third further on the longest edges).
+        vec3 pair = d.x * d.y > 0.0 ? ne + sw : nw + se;
+        vec2 a = min(abs(d), vec2(1.0));
+        color = m * ((1.0 - a.x) * (1.0 - a.y)) + (e + w) * (0.5 * a.x * (1.0 - a.y)) +
+                (n + s) * (0.5 * (1.0 - a.x) * a.y) + pair * (0.5 * a.x * a.y);
     }
 #else
     // An explicit level spares the rasteriser the derivatives it would take to choose one.
@@ -77,7 +86,6 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
     std::string fragment = std::string(defines) + kPostFragment;
     if (!v.program.build(name, kFullScreenVertex, fragment.c_str(), error)) return false;
     v.source = v.program.uniform("uSource");
-    v.texel = v.program.uniform("uTexel");
     v.dirt = v.program.uniform("uDirt");
     v.dirtStrength = v.program.uniform("uDirtStrength");
     v.program.use();
@@ -129,7 +137,6 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     v->program.use();
-    if (v->texel >= 0) glUniform2f(v->texel, 1.0f / float(source.width()), 1.0f / float(source.height()));
     if (v->dirtStrength >= 0) glUniform1f(v->dirtStrength, settings.lensDirt);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source.colorTexture());

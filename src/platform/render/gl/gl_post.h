@@ -28,7 +28,7 @@ public:
 private:
     struct Variant {
         Program program;
-        int source = -1, texel = -1, dirt = -1, dirtStrength = -1;
+        int source = -1, dirt = -1, dirtStrength = -1;
     };
     bool build(Variant& v, const char* name, const char* defines, std::string* error);
     void stretchDirt(int width, int height);
