@@ -9,7 +9,12 @@ namespace engine {
 
 // ---------------------------------------------------------------- Transform
 
-void Transform::touched() { ++version_; }
+std::atomic<uint64_t> Transform::watchedWrites_{0};
+
+void Transform::touched() {
+    ++version_;
+    if (watched_) watchedWrites_.fetch_add(1, std::memory_order_relaxed);
+}
 
 uint64_t Transform::version() const {
     uint64_t v = version_;

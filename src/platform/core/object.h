@@ -1,5 +1,6 @@
 #pragma once
 // Game objects, their transforms and components. Objects form a tree; a scene owns the roots.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,14 +55,21 @@ public:
     // This transform's own share of version(): bumped when it is set or given another parent, never
     // when an ancestor moves.
     uint64_t ownVersion() const { return version_; }
+    // Marks this transform as one whose changes someone watches: from then on every change of it also
+    // bumps watchedWrites(), so a watcher that finds that count as it was needs to read no transform.
+    // The mark stays for the transform's life. The count is shared by every engine of the process.
+    void markWatched() const { watched_ = true; }
+    static uint64_t watchedWrites() { return watchedWrites_.load(std::memory_order_relaxed); }
 
 private:
     friend class GameObject;
+    static std::atomic<uint64_t> watchedWrites_;
     GameObject& owner_;
     Vec3 localPos_{};
     Quat localRot_{};
     Vec3 localScale_{1, 1, 1};
     uint64_t version_ = 0;
+    mutable bool watched_ = false;
     void touched();
 };
 

@@ -368,8 +368,17 @@ void PhysicsWorld::applySettings(Body& b) {
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::onFixedStep(float dt) {
+    // Read before any check: a chain transform changed from here on (by this step's own writes or
+    // another engine's) shows in the next step's count, and a watch armed below marks its chain first.
+    const uint64_t writes = Transform::watchedWrites();
+    const bool chainsAsArmed = writes == watchedWritesSeen_;
+    watchedWritesSeen_ = writes;
+    // The colliders lie apart in memory and each check waits on one: asked for a few checks ahead,
+    // they are there when their check comes.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < statics_.size(); ++i) {
-        if (watchedUnchanged(watches_[i])) continue;
+        if (i + kAhead < watches_.size()) __builtin_prefetch(watches_[i + kAhead].collider);
+        if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
         Body& b = *statics_[i];
         if (!staticUnchanged(b)) syncIn(b, dt);
         arm(watches_[i], b);
@@ -407,11 +416,12 @@ bool PhysicsWorld::staticUnchanged(const Body& b) const {
            c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
 }
 
-bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w) {
+bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w, bool chainsAsArmed) {
     const Collider* c = w.collider;
     if (!c || c->isTrigger != w.builtTrigger) return false;
     if (const Collider::ShapeKey key = c->shapeKey(); !(key.a == w.builtShapeA) || !(key.b == w.builtShapeB))
         return false;
+    if (chainsAsArmed) return true;
     // From the object up: an ancestor is only read while everything below it is as it was, so it is
     // still the ancestor (and alive).
     for (int i = 0; i < w.chainLength; ++i)
@@ -427,6 +437,7 @@ void PhysicsWorld::arm(physics_detail::StaticWatch& w, const Body& b) {
     int n = 0;
     for (const GameObject* g = b.object; g; g = g->parent()) {
         if (n == physics_detail::StaticWatch::kMaxChain) return;
+        g->transform().markWatched();
         w.chain[n] = &g->transform();
         w.versions[n] = g->transform().ownVersion();
         ++n;

@@ -77,7 +77,7 @@ private:
     void applySettings(Body& b);
 
     bool staticUnchanged(const Body& b) const;
-    static bool watchedUnchanged(const physics_detail::StaticWatch& w);
+    static bool watchedUnchanged(const physics_detail::StaticWatch& w, bool chainsAsArmed);
     static void arm(physics_detail::StaticWatch& w, const Body& b);
     void syncIn(Body& b, float dt);
     void syncOut(Body& b);
@@ -90,6 +90,9 @@ private:
     // Static bodies only need watching for code that moves or reshapes them.
     std::vector<std::unique_ptr<Body>> statics_, moving_;
     std::vector<physics_detail::StaticWatch> watches_;  // one per static body, by slot
+    // Transform::watchedWrites() as the last step's checks began; while it reads the same, no
+    // transform of any watch's chain has changed since that watch was armed.
+    uint64_t watchedWritesSeen_ = ~uint64_t{0};
     std::vector<std::unique_ptr<Body>>& listOf(const Body& b);
     std::vector<Collider*> rebind_;                     // found by syncIn, moved after it
     std::vector<physics_detail::ContactEvent> events_;  // one step's callbacks
