@@ -377,7 +377,12 @@ void PhysicsWorld::onFixedStep(float dt) {
     // they are there when their check comes.
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < statics_.size(); ++i) {
-        if (i + kAhead < watches_.size()) __builtin_prefetch(watches_[i + kAhead].collider);
+        if (i + kAhead < watches_.size()) {
+            // The check reads the collider's first line (its type), its trigger flag and the shape
+            // fields near its end: the object's first four lines hold them.
+            const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider);
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+        }
         if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
         Body& b = *statics_[i];
         if (!staticUnchanged(b)) syncIn(b, dt);
