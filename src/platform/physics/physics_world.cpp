@@ -380,8 +380,9 @@ void PhysicsWorld::onFixedStep(float dt) {
         if (i + kAhead < watches_.size()) {
             // The check reads the collider's first line (its type), its trigger flag and the shape
             // fields near its end: the object's first four lines hold them.
-            const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider);
-            for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+            // A watch that has not been armed yet holds no collider.
+            if (const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
         }
         if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
         Body& b = *statics_[i];
