@@ -1,4 +1,5 @@
-"""The interface's one look, shared by the scene generators (tools/make_menu.py, tools/make_levels.py):
+"""The interface's one look, shared by the scene generators (tools/make_menu.py, tools/make_levels.py,
+tools/make_quiz.py, tools/make_promo.py):
 a small palette, the type sizes of the one font (DejaVu Sans), the corner radius of every panel and
 button, and the icons drawn by tools/make_icons.py. Colours are RGBA in 0..1."""
 
