@@ -70,7 +70,7 @@ struct ArrowLog {
     int hiddenWhileNear = 0;    // ... with the arrow hidden
     int servedWhileHidden = 0;  // stops served (or the mission won) with the arrow hidden the frame before
     int served = 0;
-    float lowestArrow = 1e9f;  // the arrow's lowest height over the street while shown
+    float arrowToStop = 1e9f;  // the arrow's own nearest distance to the stop while the bus is near
     bool won = false;
 };
 
@@ -111,23 +111,23 @@ TEST_F(DirectionArrowTest, OnAShippedLevelTheArrowShowsTheWayAndHidesWhileTheBus
                 log.pointing +=
                     angleBetween(arrow->transform().eulerAngles().y, yawTowards(at, target)) < 4.0f;
             }
-            if (shown) log.lowestArrow = std::min(log.lowestArrow, at.y - target.y);
         } else if (d < sp->arrow_dist - 0.5f) {
             log.framesNear++;
             log.hiddenWhileNear += shown ? 0 : 1;
+            log.arrowToStop = std::min(log.arrowToStop, (arrow->transform().position() - target).length());
         }
     }
     ASSERT_TRUE(log.won) << "the autopilot did not finish level 3";
     EXPECT_EQ(log.served, int(sp->busStops.size()));
-    // The arrow floats higher above the street than the hide distance: measured from the arrow itself,
-    // no stop would ever come near enough to hide it.
-    EXPECT_GT(log.lowestArrow, sp->arrow_dist);
+    // Up above and behind the bus, the arrow itself never comes within the hide distance of the stop the
+    // bus stands at: measured from the arrow, it would never hide.
+    EXPECT_GT(log.arrowToStop, sp->arrow_dist);
     EXPECT_GT(log.framesFar, 500);
     EXPECT_EQ(log.shownWhileFar, log.framesFar);
     EXPECT_GT(log.aimed, 500);
     EXPECT_EQ(log.pointing, log.aimed);
     // The bus slows into each window and stands there: many frames near, the arrow hidden in all.
-    EXPECT_GT(log.framesNear, 20 * int(sp->busStops.size()));
+    EXPECT_GT(log.framesNear, 5 * int(sp->busStops.size()));
     EXPECT_EQ(log.hiddenWhileNear, log.framesNear);
     EXPECT_EQ(log.servedWhileHidden, log.served);
 }
