@@ -28,8 +28,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quiz_questions import LANGUAGES, PANEL_TEXTS, QUESTIONS  # noqa: E402
 # The game's one look (tools/ui_look.py): the palette, the type sizes and the panels' rounded corners.
-from ui_look import (ACCENT, CORNER, DANGER, GOOD, NEUTRAL, PANEL_SOLID, T_BUTTON, T_HEAD,  # noqa: E402
-                     T_PANEL_TITLE, WHITE)
+from ui_look import (ACCENT, CORNER, DANGER, GOOD, NEUTRAL, PANEL_SOLID, SCREEN, T_BUTTON,  # noqa: E402
+                     T_HEAD, T_PANEL_TITLE, WHITE)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFAB = os.path.join(ROOT, "assets", "prefabs", "QuizPanel.json")
@@ -158,7 +158,7 @@ def prefab():
             "children": [question_panel(i, q) for i, q in enumerate(QUESTIONS)]}
     # Stretched over the whole screen, the panel hides the menu; only what sits inside it is rounded.
     root = {"name": "QuizPanel",
-            "components": [full(), {"type": "Image", "color": PANEL_SOLID}],
+            "components": [full(), {"type": "Image", "color": SCREEN}],
             "children": [
                 {"name": "Title", "components": [rect([0.5, 0], [0.5, 0], [-380, 20], [380, 80]),
                                                  text(en["title"], T_HEAD)]},
