@@ -12,6 +12,7 @@
 #include "game/level/StartPointScript.h"
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
+#include "platform/ui/ui_system.h"
 
 namespace {
 
@@ -42,9 +43,13 @@ protected:
         start(shippedAssets());
         game::Database::Instance();
         physics = std::make_unique<engine::PhysicsWorld>(*eng);
+        // The interface takes the autopilot's press on START, as the game's own session sets it up.
+        ui = std::make_unique<engine::UiSystem>(*eng, engine::Vec2{1280, 720});
+        eng->addSystem(ui.get());
     }
     void TearDown() override {
         pilot.reset();
+        ui.reset();
         physics.reset();
         stop();
     }
@@ -57,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<engine::PhysicsWorld> physics;
+    std::unique_ptr<engine::UiSystem> ui;
     std::unique_ptr<game::Autopilot> pilot;
 };
 

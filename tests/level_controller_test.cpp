@@ -653,6 +653,7 @@ TEST_F(ControllerTest, TheArrowPointsAtTheArmedStopUntilTheBusIsNear) {
     l.panels.camera->getComponent<engine::FollowCamera>()->setEnabled(false);  // hold the arrow still
     Vec3 bus = l.bus.root->transform().position();
     l.panels.camera->transform().setPosition(bus + Vec3{0, 6, -3});  // the arrow 6 m straight above the bus
+    l.panels.camera->transform().setEulerAngles({0, 0, 0});
     struct Case {
         Vec3 offset;  // of the armed stop from the bus
         bool shown;
