@@ -68,7 +68,7 @@ TEST(InterfaceLook, EveryPanelAndButtonOfTheShippedInterfaceHasRoundedCorners) {
     EXPECT_GE(seen, 3);
 }
 
-// The quiz by name: its buttons, its result panels with their title bands, and every answer.
+// The quiz by name: its buttons, its result panels' frames and title bands, and every answer.
 TEST(InterfaceLook, TheQuizsPanelsButtonsAndAnswersAreRounded) {
     json quiz = readJson(kAssets + "/prefabs/QuizPanel.json");
     ASSERT_FALSE(quiz.is_discarded());
@@ -88,8 +88,8 @@ TEST(InterfaceLook, TheQuizsPanelsButtonsAndAnswersAreRounded) {
     expectRounded(child(root, "Back"), "Back");
     for (const char* panel : {"TrueMenu", "FalseMenu", "WinMenu"}) {
         const json* p = child(root, panel);
-        expectRounded(p, panel);
-        if (!p) continue;
+        ASSERT_TRUE(p) << panel;
+        expectRounded(child(*p, "Frame"), std::string(panel) + "/Frame");
         expectRounded(child(*p, "Band"), std::string(panel) + "/Band");
         std::string action = std::string(panel) == "TrueMenu" ? "Next" : "TryAgain";
         expectRounded(child(*p, action), std::string(panel) + "/" + action);

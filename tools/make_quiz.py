@@ -28,8 +28,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quiz_questions import LANGUAGES, PANEL_TEXTS, QUESTIONS  # noqa: E402
 # The game's one look (tools/ui_look.py): the palette, the type sizes and the panels' rounded corners.
-from ui_look import (ACCENT, CORNER, DANGER, GOOD, NEUTRAL, PANEL_SOLID, SCREEN, T_BUTTON,  # noqa: E402
-                     T_HEAD, T_PANEL_TITLE, WHITE)
+from ui_look import (ACCENT, BACKDROP, CORNER, DANGER, GOOD, NEUTRAL, PANEL_SOLID, SCREEN,  # noqa: E402
+                     T_BUTTON, T_HEAD, T_PANEL_TITLE, WHITE)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFAB = os.path.join(ROOT, "assets", "prefabs", "QuizPanel.json")
@@ -108,23 +108,32 @@ def question_panel(index, q):
     return {"name": "Q%02d" % (index + 1), "active": False, "components": [full()], "children": children}
 
 
-# The result panels look like the level's win and lose panels: a rounded solid frame with a title band
-# in the outcome's colour (green for a right answer and a passed test, red for a failed one).
+# The result panels look like the level's win and lose panels: a dim, so that nothing under it takes the
+# pointer, a rounded solid frame in the middle and a title band in the outcome's colour (green for a right
+# answer and a passed test, red for a failed one). Inside, y runs from the frame's top. The dim leaves the
+# top bar alone: Back still leaves the quiz from a result.
 PANEL_W, PANEL_H, BAND_H, INSET = 840, 380, 110, 16
+TOP_BAR = 100
+
+
+def in_frame(x0, y0, x1, y1):
+    top = -PANEL_H // 2
+    return rect([0.5, 0.5], [0.5, 0.5], [x0, top + y0], [x1, top + y1])
 
 
 def result_panel(name, band, message, size, children):
+    half = PANEL_W // 2
     return {"name": name, "active": False,
-            "components": [rect([0.5, 0.5], [0.5, 0.5], [-PANEL_W // 2, -PANEL_H // 2], [PANEL_W // 2, PANEL_H // 2]),
-                           rounded(PANEL_SOLID)],
-            "children": [{"name": "Band", "components": [rect([0, 0], [1, 0], [INSET, INSET], [-INSET, INSET + BAND_H]),
+            "components": [full((0, TOP_BAR), (0, 0)), {"type": "Image", "color": BACKDROP}],
+            "children": [{"name": "Frame", "components": [in_frame(-half, 0, half, PANEL_H), rounded(PANEL_SOLID)]},
+                         {"name": "Band", "components": [in_frame(-half + INSET, INSET, half - INSET, INSET + BAND_H),
                                                          rounded(band)]},
-                         centred("Message", INSET, INSET + BAND_H, message, size, x0=-PANEL_W // 2 + 2 * INSET,
-                                 x1=PANEL_W // 2 - 2 * INSET)] + children}
+                         centred("Message", INSET, INSET + BAND_H, message, size, x0=-half + 2 * INSET,
+                                 x1=half - 2 * INSET)] + children}
 
 
 def centred(name, y0, y1, words, size, dynamic=False, x0=-400, x1=400):
-    return {"name": name, "components": [rect([0.5, 0], [0.5, 0], [x0, y0], [x1, y1]), text(words, size, dynamic)]}
+    return {"name": name, "components": [in_frame(x0, y0, x1, y1), text(words, size, dynamic)]}
 
 
 def prefab():
@@ -133,7 +142,7 @@ def prefab():
     try_again = [call(QUESTIONS_PATH, "StartTest")]
 
     def action(name, y, words, calls):
-        return button(name, rect([0.5, 0], [0.5, 0], [-220, y], [220, y + 80]), words, T_BUTTON, calls, ACCENT)
+        return button(name, in_frame(-220, y, 220, y + 80), words, T_BUTTON, calls, ACCENT)
 
     true_menu = result_panel("TrueMenu", GOOD, en["correct"], T_PANEL_TITLE, [
         action("Next", 230, en["next"], [call(QUESTIONS_PATH, "NextQuestion")]),
