@@ -645,20 +645,25 @@ TEST_F(ControllerTest, AFreeMapOfOneStopArmsItAgain) {
     EXPECT_EQ(l.sp->gain, 10);
 }
 
-TEST_F(ControllerTest, TheArrowPointsAtTheArmedStopUntilItIsNear) {
+// The arrow floats high above the bus, as the follow camera carries it; whether it shows is judged from
+// the bus, along the ground, so the arrow's height does not keep it shown beside the stop.
+TEST_F(ControllerTest, TheArrowPointsAtTheArmedStopUntilTheBusIsNear) {
     Level l = level(2);
     run(1.1f);
     l.panels.camera->getComponent<engine::FollowCamera>()->setEnabled(false);  // hold the arrow still
-    Vec3 arrow = l.panels.arrow->transform().position();
+    Vec3 bus = l.bus.root->transform().position();
+    l.panels.camera->transform().setPosition(bus + Vec3{0, 6, -3});  // the arrow 6 m straight above the bus
+    l.panels.camera->transform().setEulerAngles({0, 0, 0});
     struct Case {
-        Vec3 offset;  // of the armed stop from the arrow
+        Vec3 offset;  // of the armed stop from the bus
         bool shown;
         float yaw;
     };
     for (Case c : {Case{{30, 0, 0}, true, 90}, Case{{4.9f, 0, 0}, false, 0}, Case{{0, 0, -5.1f}, true, 180},
-                   Case{{-20, 0, 20}, true, 315}}) {
+                   Case{{-20, 0, 20}, true, 315}, Case{{3, 0, 3}, false, 0}, Case{{0, 0, 2}, false, 0},
+                   Case{{5.5f, 0, 0}, true, 90}}) {
         SCOPED_TRACE(c.offset.x + c.offset.z);
-        l.stops[0].obj->transform().setPosition(arrow + c.offset);
+        l.stops[0].obj->transform().setPosition(bus + c.offset);
         frames(1);
         EXPECT_EQ(l.panels.arrow->activeSelf(), c.shown);
         if (c.shown) {

@@ -12,15 +12,13 @@
 #include <string>
 
 #include "game/garage/CarColor.h"
+#include "offscreen_gl.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/model.h"
-#include "platform/render/quality.h"
-#include "platform/render/renderer.h"
-#include "platform/render/window.h"
 #include "temp_path.h"
 
 namespace {
@@ -155,27 +153,16 @@ TEST_F(ModelBatchTest, CarColorPaintsABatchedVehicleFromItsList) {
 
 // ---------------------------------------------------------------- drawn offscreen
 
-class ModelBatchRender : public ModelBatchTest {
+class ModelBatchRender : public ModelBatchTest, protected testing_support::OffscreenGl {
 protected:
     void SetUp() override {
         ModelBatchTest::SetUp();
-        engine::WindowOptions wo;
-        wo.width = 320;
-        wo.height = 180;
-        wo.offscreen = true;
-        wo.vsync = false;
         std::string why;
-        window = engine::Window::open(wo, &why);
-        if (!window) GTEST_SKIP() << "no OpenGL 3.3 core context can be made offscreen here: " << why;
-        renderer = engine::Renderer::create(*eng, *window, &why);
-        ASSERT_TRUE(renderer) << why;
-        savedQuality = engine::QualitySettings::level();
-        engine::QualitySettings::setLevel(2);
+        if (!openWindow(320, 180, &why)) GTEST_SKIP() << testing_support::kNoOffscreenContext << why;
+        ASSERT_TRUE(startRenderer(*eng, &why)) << why;
     }
     void TearDown() override {
-        if (renderer) engine::QualitySettings::setLevel(savedQuality);
-        renderer.reset();
-        window.reset();
+        closeOffscreen();
         ModelBatchTest::TearDown();
     }
     // Adds a camera and a sun to the loaded scene.
@@ -190,20 +177,7 @@ protected:
         cam->clearColor = {0, 0, 0, 1};
         return cam;
     }
-    engine::ImageData frame() {
-        eng->frame(1.0f / 60.0f);
-        return renderer->readPixels();
-    }
-    template <class Pred>
-    static int count(const engine::ImageData& img, Pred pred) {
-        int n = 0;
-        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
-            n += pred(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]);
-        return n;
-    }
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Renderer> renderer;
-    int savedQuality = 2;
+    engine::ImageData frame() { return drawFrame(*eng); }
 };
 
 TEST_F(ModelBatchRender, CopiesOutOfViewOrBeyondTheirReachAreCulledOneByOne) {
@@ -242,7 +216,7 @@ TEST_F(ModelBatchRender, EveryCopyOfABrokenFileIsAVisiblePlaceholder) {
     cameraAt({0, 1, 0}, {0, 1, 10});
     engine::ImageData img = frame();
     auto magenta = [](int r, int g, int b) { return r > 80 && g < 30 && b > 60; };
-    EXPECT_GT(count(img, magenta), 800);
+    EXPECT_GT(countPixels(img, magenta), 800);
     EXPECT_EQ(renderer->stats().batchInstances, 2);
     // Both boxes: magenta on either side of the middle of the picture.
     int left = 0, right = 0;
@@ -264,22 +238,22 @@ TEST_F(ModelBatchRender, PaintColoursTheBodyAndNothingElse) {
     auto red = [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; };
     auto green = [](int r, int g, int b) { return g > 120 && r < 60 && b < 60; };
     engine::ImageData img = frame();
-    EXPECT_LT(count(img, red), 20) << "unpainted, the body keeps the file's colour";
+    EXPECT_LT(countPixels(img, red), 20) << "unpainted, the body keeps the file's colour";
     ModelBatch* b = batch("Car");
     b->paintColor = {1, 0, 0, 1};
     img = frame();
-    int painted = count(img, red);
+    int painted = countPixels(img, red);
     EXPECT_GT(painted, 320 * 180 / 20);
     // The windows and the tyres are not paint.
-    EXPECT_GT(count(img, [](int r, int g, int b) { return r < 45 && g < 50 && b < 60; }), 300);
+    EXPECT_GT(countPixels(img, [](int r, int g, int b) { return r < 45 && g < 50 && b < 60; }), 300);
     b->paintColor = {0, 1, 0, 1};
     img = frame();
-    EXPECT_LT(count(img, red), 20);
-    EXPECT_GT(count(img, green), painted / 2);
+    EXPECT_LT(countPixels(img, red), 20);
+    EXPECT_GT(countPixels(img, green), painted / 2);
     // A batch that names no paint material ignores the colour.
     b->paintMaterial.clear();
     img = frame();
-    EXPECT_LT(count(img, green), 20);
+    EXPECT_LT(countPixels(img, green), 20);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "game/garage/MaterialLoader.h"
+#include "offscreen_gl.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -23,9 +25,6 @@
 #include "platform/render/model_cache.h"
 #include "platform/render/model_instance.h"
 #include "platform/render/png_writer.h"
-#include "platform/render/quality.h"
-#include "platform/render/renderer.h"
-#include "platform/render/window.h"
 #include "temp_path.h"
 
 namespace {
@@ -496,30 +495,19 @@ TEST_F(ModelObjects, DeclaredChildrenAreFilledInSoThatMaterialLoaderPaintsTheMod
 
 // ---------------------------------------------------------------- drawn offscreen
 
-class ModelRender : public ModelObjects {
+class ModelRender : public ModelObjects, protected testing_support::OffscreenGl {
 protected:
     void SetUp() override {
         ModelObjects::SetUp();
-        engine::WindowOptions wo;
-        wo.width = 320;
-        wo.height = 180;
-        wo.offscreen = true;
-        wo.vsync = false;
         std::string why;
-        window = engine::Window::open(wo, &why);
-        if (!window) GTEST_SKIP() << "no OpenGL 3.3 core context can be made offscreen here: " << why;
-        renderer = engine::Renderer::create(*eng, *window, &why);
-        ASSERT_TRUE(renderer) << why;
-        savedQuality = engine::QualitySettings::level();
-        engine::QualitySettings::setLevel(2);
+        if (!openWindow(320, 180, &why)) GTEST_SKIP() << testing_support::kNoOffscreenContext << why;
+        ASSERT_TRUE(startRenderer(*eng, &why)) << why;
         GameObject* sun = eng->createObject("Sun");
         sun->transform().lookAt({-0.8f, -0.6f, 0.3f});  // lights the +X side and the -Z side
         sun->addComponent<engine::Light>();
     }
     void TearDown() override {
-        if (renderer) engine::QualitySettings::setLevel(savedQuality);
-        renderer.reset();
-        window.reset();
+        closeOffscreen();
         ModelObjects::TearDown();
     }
     void cameraAt(Vec3 pos, Vec3 target) {
@@ -528,22 +516,13 @@ protected:
         g->transform().lookAt(target);
         g->addComponent<engine::Camera>()->clearColor = {0, 0, 0, 1};
     }
-    engine::ImageData frame() {
-        eng->frame(1.0f / 60.0f);
-        return renderer->readPixels();
-    }
+    engine::ImageData frame() { return drawFrame(*eng); }
     // Pixels whose colour is near (r, g, b) in 0..255.
     static int count(const engine::ImageData& img, int r, int g, int b, int tolerance = 60) {
-        int n = 0;
-        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
-            if (std::abs(img.rgba[i] - r) + std::abs(img.rgba[i + 1] - g) + std::abs(img.rgba[i + 2] - b) <
-                tolerance)
-                ++n;
-        return n;
+        return countPixels(img, [&](int pr, int pg, int pb) {
+            return std::abs(pr - r) + std::abs(pg - g) + std::abs(pb - b) < tolerance;
+        });
     }
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Renderer> renderer;
-    int savedQuality = 2;
 };
 
 TEST_F(ModelRender, AQuadShowsItsMaterialColourAndItsTexture) {

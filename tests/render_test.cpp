@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "offscreen_gl.h"
 #include "platform/core/engine.h"
 #include "platform/input/driving_controls.h"
 #include "platform/input/input.h"
@@ -341,35 +342,21 @@ TEST(RenderShadowBox, CoversTheNearViewAndStepsOnlyAfterTheCameraMovesAWay) {
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
-class RenderGl : public ::testing::Test {
+class RenderGl : public ::testing::Test, protected testing_support::OffscreenGl {
 protected:
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{"", 7});
-        engine::WindowOptions wo;
-        wo.width = kWidth;
-        wo.height = kHeight;
-        wo.offscreen = true;
-        wo.vsync = false;
         std::string why;
-        window = engine::Window::open(wo, &why);
-        if (!window) GTEST_SKIP() << "no OpenGL 3.3 core context can be made offscreen here: " << why;
-        renderer = engine::Renderer::create(*eng, *window, &why);
-        ASSERT_TRUE(renderer) << why;
-        savedQuality = engine::QualitySettings::level();
-        engine::QualitySettings::setLevel(2);
+        if (!openWindow(kWidth, kHeight, &why)) GTEST_SKIP() << testing_support::kNoOffscreenContext << why;
+        ASSERT_TRUE(startRenderer(*eng, &why)) << why;
     }
     void TearDown() override {
-        engine::QualitySettings::setLevel(savedQuality);
         ui.reset();
-        renderer.reset();
-        window.reset();
+        closeOffscreen();
         eng.reset();
     }
 
-    ImageData frame() {
-        eng->frame(1.0f / 60.0f);
-        return renderer->readPixels();
-    }
+    ImageData frame() { return drawFrame(*eng); }
 
     GameObject* camera(Vec3 pos, Vec3 euler = {}, Color clear = {0, 0, 0, 1}) {
         GameObject* g = eng->createObject("Camera");
@@ -414,10 +401,7 @@ protected:
     }
 
     std::unique_ptr<engine::Engine> eng;
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Renderer> renderer;
     std::unique_ptr<engine::UiSystem> ui;
-    int savedQuality = 2;
 };
 
 TEST_F(RenderGl, OffscreenWindowHasTheAskedSize) {

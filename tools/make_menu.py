@@ -284,14 +284,15 @@ def privacy_panel():
     p = CANVAS_ROOT + "/PrivacyPanel"
 
     def pbutton(name, omin, omax, color, label, method, size):
+        r = rect([0.5, 1], [0.5, 1], omin, omax)
         return {"name": name, "components": [
-            rect([0.5, 1], [0.5, 1], omin, omax), {"type": "Image", "color": color},
+            r, rounded(r, color),
             {"type": "Button", "onClick": [call(p, "PrivacyPolicy", method)]}],
             "children": [text("Label", fill(), label, size)]}
 
+    frame = rect([0.5, 0.5], [0.5, 0.5], [-420, -220], [420, 220])
     return {"name": "PrivacyPanel", "components": [
-        rect([0.5, 0.5], [0.5, 0.5], [-420, -220], [420, 220]),
-        {"type": "Image", "color": [0.1, 0.12, 0.16, 0.95]},
+        frame, rounded(frame, [0.1, 0.12, 0.16, 0.95]),
         {"type": "PrivacyPolicy", "Game": GAME}],
         "children": [
             text("Message", rect([0, 0], [1, 0], [30, 30], [-30, 250]),
@@ -396,8 +397,8 @@ def main_menu():
         text("Tagline", box(col_x, 140, 700, 40), "Drive the route. Stop at every stop.", T_BODY, SOFT, 0),
         button("Play", box(col_x, 190, col_w, 90), ACCENT, "Play", [call(MENU, "MenuController", "OpenLevelMenu")],
                44, children=[
-                   {"name": "FirstHint", "components": [local(col_w + 16, 23, 160, 44), {"type": "Image",
-                                                                                          "color": GOOD},
+                   {"name": "FirstHint", "components": [local(col_w + 16, 23, 160, 44),
+                                                        rounded(local(col_w + 16, 23, 160, 44), GOOD),
                                                         {"type": "ShowOneTime", "UniqueId": "PlayHint"}],
                     "children": [text("Label", fill(), "Start here", 22)]}]),
         button("Garage", box(col_x, 296, col_w, 70), SECONDARY, "Garage",

@@ -15,7 +15,12 @@ import json
 import math
 import os
 import struct
+import sys
 import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_look import CORNER  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -94,20 +99,29 @@ class Canvas:
                         self.rect(x + gx * scale, y + gy * scale, x + (gx + 1) * scale, y + (gy + 1) * scale, c)
             x += 6 * scale
 
-    def downsampled(self, f):
+    def downsampled(self, f, corner=0.0):
+        """RGBA rows at 1/f of the size; outside corners of radius `corner` (output pixels) are
+        transparent, with the edge's coverage as its alpha."""
         out = bytearray()
         w, h = self.w // f, self.h // f
+        r = corner * f
         for y in range(h):
             out.append(0)  # PNG filter: none
             for x in range(w):
                 acc = [0.0, 0.0, 0.0]
+                inside = 0
                 for sy in range(f):
                     for sx in range(f):
+                        px, py = x * f + sx + 0.5, y * f + sy + 0.5
+                        dx = max(r - px, 0, px - (self.w - r))
+                        dy = max(r - py, 0, py - (self.h - r))
+                        inside += dx * dx + dy * dy <= r * r
                         p = self.px[(y * f + sy) * self.w + x * f + sx]
                         for i in range(3):
                             acc[i] += p[i]
                 for i in range(3):
                     out.append(max(0, min(255, round(acc[i] / (f * f) * 255))))
+                out.append(round(inside / (f * f) * 255))
         return w, h, bytes(out)
 
 
@@ -115,7 +129,7 @@ def png(w, h, rows):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
@@ -218,6 +232,9 @@ ENTRIES = [
 
 # The slots in canvas units: half the pictures' size, side by side.
 SLOT_W, SLOT_H, SLOT_GAP, MARGIN = W // 2 - 40, H // 2 - 20, 16, 24
+# A slot shows its picture whole, so the pictures carry the game's rounded corners themselves: CORNER
+# canvas units at the slot's size, in the picture's pixels.
+PICTURE_CORNER = CORNER * W / SLOT_W
 ROW_W = len(ENTRIES) * SLOT_W + (len(ENTRIES) - 1) * SLOT_GAP
 BANNER_H = 96  # the bottom banner's 80 units and a gap
 
@@ -244,8 +261,8 @@ def slot(i):
             "name": "Underline",
             "active": False,
             "components": [
-                rect([0, 1], [1, 1], [0, 6], [0, 12]),
-                {"type": "Image", "color": [0.95, 0.76, 0.3, 1], "raycastTarget": False},
+                rect([0, 1], [1, 1], [CORNER, 6], [-CORNER, 12]),
+                {"type": "Image", "color": [0.95, 0.76, 0.3, 1], "cornerRadius": 3, "raycastTarget": False},
             ],
         }],
     }
@@ -262,7 +279,7 @@ def main():
     os.makedirs(promo, exist_ok=True)
     links = []
     for n, (draw, name, link) in enumerate(ENTRIES, start=1):
-        w, h, rows = draw().downsampled(SS)
+        w, h, rows = draw().downsampled(SS, PICTURE_CORNER)
         with open(os.path.join(promo, "%d.png" % n), "wb") as f:
             f.write(png(w, h, rows))
         with open(os.path.join(promo, "%d.txt" % n), "w", encoding="utf-8", newline="") as f:

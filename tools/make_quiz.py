@@ -24,8 +24,12 @@ import json
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quiz_questions import LANGUAGES, PANEL_TEXTS, QUESTIONS  # noqa: E402
+# The game's one look (tools/ui_look.py): the palette, the type sizes and the panels' rounded corners.
+from ui_look import (ACCENT, BACKDROP, CORNER, DANGER, GOOD, NEUTRAL, PANEL_SOLID, SCREEN,  # noqa: E402
+                     T_BUTTON, T_HEAD, T_PANEL_TITLE, WHITE)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFAB = os.path.join(ROOT, "assets", "prefabs", "QuizPanel.json")
@@ -36,7 +40,8 @@ GOLD = 1000
 PEARL = 3
 OPACITY = 0.6
 
-WHITE = [1, 1, 1, 1]
+# The answers rest dark over the panel; TestSystem sets the same colour at each new question and lights
+# the chosen answer in its own colours.
 RESTING = [0, 0, 0, round(1 - OPACITY, 4)]
 
 
@@ -59,9 +64,14 @@ def label(words, size):
     return {"name": "Label", "components": [full((8, 4), (-8, -4)), text(words, size)]}
 
 
+def rounded(color):
+    """A panel's or a button's picture: the colour with the game's rounded corners."""
+    return {"type": "Image", "color": color, "cornerRadius": CORNER}
+
+
 def button(name, r, words, size, on_click, color):
     return {"name": name,
-            "components": [r, {"type": "Image", "color": color}, {"type": "Button", "onClick": on_click}],
+            "components": [r, rounded(color), {"type": "Button", "onClick": on_click}],
             "children": [label(words, size)]}
 
 
@@ -87,51 +97,65 @@ def question_panel(index, q):
     order.insert(right_slot, answers[0])
 
     children = [{"name": "Question",
-                 "components": [rect([0, 0], [1, 0], [0, 0], [0, 150]), text(question[0], 34)]}]
+                 "components": [rect([0, 0], [1, 0], [0, 0], [0, 150]), text(question[0], T_HEAD)]}]
     top = 170
     height, gap = 84, 14
     for slot, (name, words, kind) in enumerate(order):
         y = top + slot * (height + gap)
-        b = button(name, rect([0.5, 0], [0.5, 0], [-520, y], [520, y + height]), words, 28, [], RESTING)
+        b = button(name, rect([0.5, 0], [0.5, 0], [-520, y], [520, y + height]), words, T_BUTTON, [], RESTING)
         b["components"].append({"type": kind})
         children.append(b)
     return {"name": "Q%02d" % (index + 1), "active": False, "components": [full()], "children": children}
 
 
-def result_panel(name, color, children):
+# The result panels look like the level's win and lose panels: a dim, so that nothing under it takes the
+# pointer, a rounded solid frame in the middle and a title band in the outcome's colour (green for a right
+# answer and a passed test, red for a failed one). Inside, y runs from the frame's top. The dim leaves the
+# top bar alone: Back still leaves the quiz from a result.
+PANEL_W, PANEL_H, BAND_H, INSET = 840, 380, 110, 16
+TOP_BAR = 100
+
+
+def in_frame(x0, y0, x1, y1):
+    top = -PANEL_H // 2
+    return rect([0.5, 0.5], [0.5, 0.5], [x0, top + y0], [x1, top + y1])
+
+
+def result_panel(name, band, message, size, children):
+    half = PANEL_W // 2
     return {"name": name, "active": False,
-            "components": [rect([0.5, 0.5], [0.5, 0.5], [-420, -190], [420, 190]), {"type": "Image", "color": color}],
-            "children": children}
+            "components": [full((0, TOP_BAR), (0, 0)), {"type": "Image", "color": BACKDROP}],
+            "children": [{"name": "Frame", "components": [in_frame(-half, 0, half, PANEL_H), rounded(PANEL_SOLID)]},
+                         {"name": "Band", "components": [in_frame(-half + INSET, INSET, half - INSET, INSET + BAND_H),
+                                                         rounded(band)]},
+                         centred("Message", INSET, INSET + BAND_H, message, size, x0=-half + 2 * INSET,
+                                 x1=half - 2 * INSET)] + children}
 
 
 def centred(name, y0, y1, words, size, dynamic=False, x0=-400, x1=400):
-    return {"name": name, "components": [rect([0.5, 0], [0.5, 0], [x0, y0], [x1, y1]), text(words, size, dynamic)]}
+    return {"name": name, "components": [in_frame(x0, y0, x1, y1), text(words, size, dynamic)]}
 
 
 def prefab():
     en = {k: v[0] for k, v in PANEL_TEXTS.items()}
-    button_color = [0.12, 0.38, 0.75, 1]
     back = [{"target": "QuizPanel", "component": "GameObject", "method": "SetActive", "arg": False}]
     try_again = [call(QUESTIONS_PATH, "StartTest")]
 
-    true_menu = result_panel("TrueMenu", [0.08, 0.3, 0.14, 0.97], [
-        centred("Message", 50, 150, en["correct"], 56),
-        button("Next", rect([0.5, 0], [0.5, 0], [-220, 230], [220, 310]), en["next"], 32,
-               [call(QUESTIONS_PATH, "NextQuestion")], button_color),
+    def action(name, y, words, calls):
+        return button(name, in_frame(-220, y, 220, y + 80), words, T_BUTTON, calls, ACCENT)
+
+    true_menu = result_panel("TrueMenu", GOOD, en["correct"], T_PANEL_TITLE, [
+        action("Next", 230, en["next"], [call(QUESTIONS_PATH, "NextQuestion")]),
     ])
-    false_menu = result_panel("FalseMenu", [0.35, 0.08, 0.08, 0.97], [
-        centred("Message", 40, 170, en["failed"], 40),
-        button("TryAgain", rect([0.5, 0], [0.5, 0], [-220, 230], [220, 310]), en["try_again"], 32, try_again,
-               button_color),
+    false_menu = result_panel("FalseMenu", DANGER, en["failed"], T_HEAD, [
+        action("TryAgain", 230, en["try_again"], try_again),
     ])
-    win_menu = result_panel("WinMenu", [0.1, 0.28, 0.12, 0.97], [
-        centred("Message", 20, 100, en["won"], 44),
-        centred("GoldLabel", 110, 160, en["gold"], 32, x0=-300, x1=0),
-        centred("Gain", 110, 160, "0", 36, dynamic=True, x0=0, x1=300),
-        centred("PearlLabel", 165, 215, en["pearls"], 32, x0=-300, x1=0),
-        centred("Gain2", 165, 215, "0", 36, dynamic=True, x0=0, x1=300),
-        button("TryAgain", rect([0.5, 0], [0.5, 0], [-220, 260], [220, 340]), en["try_again"], 32, try_again,
-               button_color),
+    win_menu = result_panel("WinMenu", GOOD, en["won"], T_HEAD, [
+        centred("GoldLabel", 140, 190, en["gold"], T_BUTTON, x0=-300, x1=0),
+        centred("Gain", 140, 190, "0", T_HEAD, dynamic=True, x0=0, x1=300),
+        centred("PearlLabel", 195, 245, en["pearls"], T_BUTTON, x0=-300, x1=0),
+        centred("Gain2", 195, 245, "0", T_HEAD, dynamic=True, x0=0, x1=300),
+        action("TryAgain", 270, en["try_again"], try_again),
     ])
     quiz = {"name": "Questions",
             "components": [full((80, 100), (-80, -20)),
@@ -141,14 +165,16 @@ def prefab():
                             "gain2": "QuizPanel/WinMenu/Gain2", "opacity": OPACITY,
                             "QuestionLabel": "QuizPanel/QuestionLabel"}],
             "children": [question_panel(i, q) for i, q in enumerate(QUESTIONS)]}
+    # Stretched over the whole screen, the panel hides the menu; only what sits inside it is rounded.
     root = {"name": "QuizPanel",
-            "components": [full(), {"type": "Image", "color": [0.1, 0.16, 0.27, 1]}],
+            "components": [full(), {"type": "Image", "color": SCREEN}],
             "children": [
                 {"name": "Title", "components": [rect([0.5, 0], [0.5, 0], [-380, 20], [380, 80]),
-                                                 text(en["title"], 40)]},
-                button("Back", rect([0, 0], [0, 0], [20, 20], [240, 80]), en["back"], 30, back, button_color),
+                                                 text(en["title"], T_HEAD)]},
+                button("Back", rect([0, 0], [0, 0], [20, 20], [240, 80]), en["back"], T_BUTTON, back, NEUTRAL),
                 {"name": "QuestionLabel", "active": False,
-                 "components": [rect([1, 0], [1, 0], [-240, 20], [-20, 80]), text("1 / 10", 32, dynamic=True)]},
+                 "components": [rect([1, 0], [1, 0], [-240, 20], [-20, 80]),
+                                text("1 / 10", T_BUTTON, dynamic=True)]},
                 quiz, true_menu, false_menu, win_menu]}
     return {"objects": [root]}
 

@@ -1,12 +1,16 @@
-"""The interface's one look, shared by the scene generators (tools/make_menu.py, tools/make_levels.py):
+"""The interface's one look, shared by the scene generators (tools/make_menu.py, tools/make_levels.py,
+tools/make_quiz.py, tools/make_promo.py):
 a small palette, the type sizes of the one font (DejaVu Sans), the corner radius of every panel and
 button, and the icons drawn by tools/make_icons.py. Colours are RGBA in 0..1."""
 
 # Surfaces: the dim laid over the game behind a panel, the panel itself (dark, translucent), a solid
-# panel for what must hide the game, and the neutral button.
+# panel for what must hide the game, a whole screen, and the neutral button.
 BACKDROP = [0.0, 0.0, 0.0, 0.55]
 PANEL = [0.07, 0.09, 0.13, 0.88]
 PANEL_SOLID = [0.07, 0.09, 0.13, 0.97]
+# A screen of its own over the whole view (the quiz over the menu): the panel's colour, opaque, so that
+# nothing of what lies under it shows through.
+SCREEN = [0.07, 0.09, 0.13, 1]
 NEUTRAL = [0.22, 0.26, 0.33, 1]
 # Actions: the primary one (START, Play, Buy, Next), danger (Quit, a lost level), success (a won level,
 # a bus chosen), and a secondary blue.

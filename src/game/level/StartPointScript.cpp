@@ -1,6 +1,7 @@
 #include "game/level/StartPointScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/ads/AdCalls.h"
@@ -166,7 +167,12 @@ void StartPointScript::onUpdate() {
     auto* stop = busStops[size_t(busStopIndex)].get();
     if (!stop) return;
     engine::Vec3 target = stop->transform().position();
-    float d = engine::Vec3::distance(a->transform().position(), target);
+    // The arrow floats ahead of the view, metres above the street, so its own height would keep it
+    // farther than arrow_dist from any stop. It stands for the bus: the distance is the player's, from
+    // the bus to the stop along the ground.
+    engine::Vec3 from = a->transform().position();
+    if (auto* b = bus.get()) from = b->transform().position();
+    float d = std::hypot(target.x - from.x, target.z - from.z);
     if (d > arrow_dist) {
         a->setActive(true);
         a->transform().lookAt(target);
