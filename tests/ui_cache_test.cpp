@@ -187,6 +187,7 @@ TEST_F(CacheFixture, SceneSwitchReplacesTheInterface) {
 
 TEST_F(CacheFixture, AStillInterfaceIsNotWalkedAgain) {
     eng->frame(kFrame);
+    ui.drawList();  // the first look walks the scenes; each frame below the painter looks again
     uint64_t walks = ui.drawListRebuilds();
     for (int i = 0; i < 30; ++i) {
         engine::Input::of(*eng).setPointer(
@@ -199,6 +200,7 @@ TEST_F(CacheFixture, AStillInterfaceIsNotWalkedAgain) {
     EXPECT_EQ(ui.hoveredControl(), button);
     panel->setActive(false);
     eng->frame(kFrame);
+    ui.drawList();
     EXPECT_EQ(ui.drawListRebuilds(), walks + 1);
 }
 
@@ -249,6 +251,8 @@ TEST_F(CacheFixture, ChangesMadeWhileNobodyLooksShowAtTheFirstLook) {
     for (const Case& c : cases) {
         c.change(*this);
         for (int i = 0; i < 3; ++i) eng->frame(kFrame);
+        // Hover asked for first, before anything else has looked at the interface.
+        EXPECT_EQ(ui.hoveredControl(), engine::raycastUi(*eng, kPointer, kScreen).selectable) << c.what;
         expectAsWalked(c.what);
     }
     bool labelShown = false;
