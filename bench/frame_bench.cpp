@@ -1,5 +1,5 @@
 // One frame of the level scene while the autopilot drives mission 40: the logic a headless run pays
-// per frame (behaviours, physics, the interface's hover), with no drawing.
+// per frame (behaviours, physics, the interface's pointer handling), with no drawing.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -84,6 +84,7 @@ void BM_LevelSceneFrame(benchmark::State& state) {
     engine::log::setStderr(false);
     auto run = std::make_unique<DrivenLevel>("40");
     uint64_t frames = 0, rebuilds = 0, rebuildsBefore = run->ui->drawListRebuilds();
+    uint64_t checks = 0, checksBefore = run->ui->drawListChecks();
     for (auto _ : state) {
         run->eng->frame(kFrame);
         ++frames;
@@ -91,14 +92,18 @@ void BM_LevelSceneFrame(benchmark::State& state) {
         if (run->finished()) {
             state.PauseTiming();
             rebuilds += run->ui->drawListRebuilds() - rebuildsBefore;
+            checks += run->ui->drawListChecks() - checksBefore;
             run.reset();
             run = std::make_unique<DrivenLevel>("40");
             rebuildsBefore = run->ui->drawListRebuilds();
+            checksBefore = run->ui->drawListChecks();
             state.ResumeTiming();
         }
     }
     rebuilds += run->ui->drawListRebuilds() - rebuildsBefore;
+    checks += run->ui->drawListChecks() - checksBefore;
     state.counters["draw_list_walks_per_frame"] = double(rebuilds) / double(std::max<uint64_t>(frames, 1));
+    state.counters["draw_list_checks_per_frame"] = double(checks) / double(std::max<uint64_t>(frames, 1));
 }
 BENCHMARK(BM_LevelSceneFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -187,9 +187,11 @@ TEST_F(CacheFixture, SceneSwitchReplacesTheInterface) {
 
 TEST_F(CacheFixture, AStillInterfaceIsNotWalkedAgain) {
     eng->frame(kFrame);
+    ui.drawList();  // the first look walks the scenes; each frame below the painter looks again
     uint64_t walks = ui.drawListRebuilds();
     for (int i = 0; i < 30; ++i) {
-        engine::Input::of(*eng).setPointer({float(100 + i), 150});  // hover follows the pointer without a walk
+        engine::Input::of(*eng).setPointer(
+            {float(100 + i), 150});  // hover follows the pointer without a walk
         button->gameObject().getComponent<Text>()->text = std::to_string(i);
         eng->frame(kFrame);
         ui.drawList();
@@ -198,7 +200,78 @@ TEST_F(CacheFixture, AStillInterfaceIsNotWalkedAgain) {
     EXPECT_EQ(ui.hoveredControl(), button);
     panel->setActive(false);
     eng->frame(kFrame);
+    ui.drawList();
     EXPECT_EQ(ui.drawListRebuilds(), walks + 1);
+}
+
+// Hover is looked up when someone asks, once a frame: frames in which nobody asks check nothing, and
+// whatever changed meanwhile shows at the first look.
+TEST_F(CacheFixture, FramesInWhichNobodyAsksCheckNothing) {
+    ASSERT_EQ(ui.hoveredControl(), button);
+    uint64_t checks = ui.drawListChecks();
+    for (int i = 0; i < 10; ++i) eng->frame(kFrame);
+    EXPECT_EQ(ui.drawListChecks(), checks);
+    EXPECT_EQ(ui.hoveredControl(), button);
+    EXPECT_EQ(ui.drawListChecks(), checks + 1);
+    // Asked again in the same frame, by the control or the system: looked up once.
+    EXPECT_TRUE(button->hovered());
+    EXPECT_FALSE(button->pressed());
+    EXPECT_FALSE(other->hovered());
+    EXPECT_EQ(ui.drawListChecks(), checks + 1);
+}
+
+TEST_F(CacheFixture, ChangesMadeWhileNobodyLooksShowAtTheFirstLook) {
+    struct Case {
+        const char* what;
+        std::function<void(CacheFixture&)> change;
+    };
+    auto rect = [](CacheFixture& f) { return f.button->gameObject().getComponent<RectTransform>(); };
+    const Case cases[] = {
+        {"label changed",
+         [](CacheFixture& f) { f.button->gameObject().getComponent<Text>()->text = "Stop"; }},
+        {"rect moved away", [rect](CacheFixture& f) { rect(f)->offsetMin.x = 160; }},
+        {"rect moved back", [rect](CacheFixture& f) { rect(f)->offsetMin.x = 100; }},
+        {"control not interactable", [](CacheFixture& f) { f.button->interactable = false; }},
+        {"control interactable again", [](CacheFixture& f) { f.button->interactable = true; }},
+        {"button hidden", [](CacheFixture& f) { f.button->gameObject().setActive(false); }},
+        {"button shown", [](CacheFixture& f) { f.button->gameObject().setActive(true); }},
+        {"parent hidden", [](CacheFixture& f) { f.group->setActive(false); }},
+        {"parent shown", [](CacheFixture& f) { f.group->setActive(true); }},
+        {"blocker over the button",
+         [](CacheFixture& f) { f.panel->getComponent<RectTransform>()->offsetMin.x = 0; }},
+        {"moved away and back unseen",
+         [rect](CacheFixture& f) {
+             rect(f)->offsetMin.x = 700;
+             f.eng->frame(kFrame);
+             f.panel->getComponent<RectTransform>()->offsetMin.x = 600;
+             f.eng->frame(kFrame);
+             rect(f)->offsetMin.x = 100;
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change(*this);
+        for (int i = 0; i < 3; ++i) eng->frame(kFrame);
+        // Hover asked for first, before anything else has looked at the interface.
+        EXPECT_EQ(ui.hoveredControl(), engine::raycastUi(*eng, kPointer, kScreen).selectable) << c.what;
+        expectAsWalked(c.what);
+    }
+    bool labelShown = false;
+    for (const UiElement& e : ui.drawList())
+        if (e.object == &button->gameObject()) labelShown = e.text && e.text->text == "Stop";
+    EXPECT_TRUE(labelShown);
+}
+
+// The hover of a frame is the one for the pointer where the frame found it, whenever it is asked for.
+TEST_F(CacheFixture, HoverIsForThePointerAtTheFrameStart) {
+    engine::Input::of(*eng).setPointer({950, 450});  // over the other button
+    eng->frame(kFrame);
+    engine::Input::of(*eng).setPointer(kPointer);  // moved after the frame started: the next one sees it
+    EXPECT_EQ(ui.hoveredControl(), other);
+    EXPECT_TRUE(other->hovered());
+    EXPECT_FALSE(button->hovered());
+    eng->frame(kFrame);
+    EXPECT_TRUE(button->hovered());
+    EXPECT_EQ(ui.hoveredControl(), button);
 }
 
 }  // namespace

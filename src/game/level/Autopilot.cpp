@@ -22,11 +22,13 @@ engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
 
 constexpr float kTurnSpeed = 5.0f;  // m/s through corners and curves
 
-// Distance along the polyline from the point nearest to p on segment i to its end.
-float remainingLength(const std::vector<engine::Vec3>& path, size_t i, engine::Vec3 p) {
+// Distance along the polyline from the point nearest to p on segment i to its end; legs[k] is the
+// length of the leg from path[k] to path[k + 1].
+float remainingLength(const std::vector<engine::Vec3>& path, const std::vector<float>& legs, size_t i,
+                      engine::Vec3 p) {
     if (path.size() < 2) return 0;
     float d = flat(path[i + 1] - p).length();
-    for (size_t k = i + 1; k + 1 < path.size(); ++k) d += flat(path[k + 1] - path[k]).length();
+    for (size_t k = i + 1; k + 1 < path.size(); ++k) d += legs[k];
     return d;
 }
 // Replaces each sharp corner by an arc, so that the bus is steered through the turn from its start
@@ -98,6 +100,16 @@ void Autopilot::replan(engine::Vec3 busPos, float yaw, engine::Vec3 target) {
         }
     }
     path_ = roundCorners(path_, radius);
+    // What every frame reads of the path's shape, worked out once per plan.
+    legs_.assign(path_.size(), 0.0f);
+    bends_.assign(path_.size(), 0);
+    for (size_t k = 0; k + 1 < path_.size(); ++k) legs_[k] = flat(path_[k + 1] - path_[k]).length();
+    for (size_t k = 1; k + 1 < path_.size(); ++k) {
+        engine::Vec3 in1 = flat(path_[k] - path_[k - 1]).normalized();
+        engine::Vec3 out1 = flat(path_[k + 1] - path_[k]).normalized();
+        // Rounded corners come as runs of small bends.
+        bends_[k] = std::acos(std::clamp(in1.dot(out1), -1.0f, 1.0f)) > 0.05f;
+    }
     if (trace_) {
         std::fprintf(stderr, "plan:");
         for (auto& p : path_) std::fprintf(stderr, " (%.1f,%.1f)", p.x, p.z);
@@ -176,7 +188,7 @@ void Autopilot::drive(engine::Input& in) {
         ++segment_;
     }
     float v = vc->speed();
-    float remaining = remainingLength(path_, segment_, pos);
+    float remaining = remainingLength(path_, legs_, segment_, pos);
     // Past the stop along its street: negative.
     engine::Vec3 last = flat(path_.back() - path_[path_.size() - 2]).normalized();
     if (segment_ + 2 >= path_.size() && flat(target - pos).dot(last) < 0)
@@ -223,13 +235,9 @@ void Autopilot::drive(engine::Input& in) {
     {
         float along = flat(path_[segment_ + 1] - pos).length();
         for (size_t k = segment_ + 1; k + 1 < path_.size(); ++k) {
-            engine::Vec3 in1 = flat(path_[k] - path_[k - 1]).normalized();
-            engine::Vec3 out1 = flat(path_[k + 1] - path_[k]).normalized();
-            float turn = std::acos(std::clamp(in1.dot(out1), -1.0f, 1.0f));
-            // Rounded corners come as runs of small bends.
-            float vTurn = turn > 0.05f ? kTurnSpeed : cruise;
+            float vTurn = bends_[k] ? kTurnSpeed : cruise;
             vTarget = std::min(vTarget, std::sqrt(vTurn * vTurn + 2 * decel * along));
-            along += flat(path_[k + 1] - path_[k]).length();
+            along += legs_[k];
             if (along > 80) break;
         }
     }

@@ -2,6 +2,7 @@
 // Drives the running level's bus the way a player would: it only sets the input axes "Vertical" and
 // "Horizontal" at the start of each frame, planning on the map's road network towards the armed stop
 // and stopping inside its window. Used by the level validator and by headless demonstration runs.
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -38,6 +39,8 @@ private:
     const bool trace_ = std::getenv("STOPLINE_AUTOPILOT_TRACE") != nullptr;
     bool startPressed_ = false;
     std::vector<engine::Vec3> path_;
+    std::vector<float> legs_;     // legs_[k]: length of the leg from path_[k] to path_[k + 1]
+    std::vector<uint8_t> bends_;  // bends_[k]: the path turns at path_[k]
     size_t segment_ = 0;
     const void* plannedFor_ = nullptr;  // the stop the path leads to
     double plannedAt_ = -100;

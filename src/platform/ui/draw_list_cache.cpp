@@ -26,6 +26,7 @@ uint8_t hitFlags(const UiElement& e) {
 }  // namespace
 
 bool DrawListCache::refresh() {
+    ++refreshes_;
     if (!dirty_)
         if (Pass p = checkAndRelayout(); p != Pass::StructureChanged) return p == Pass::RectsChanged;
     rebuild();

@@ -33,6 +33,8 @@ public:
     const std::vector<UiElement>& elements() const { return elements_; }
     // Walks of the scenes so far (for tests and benchmarks).
     uint64_t rebuilds() const { return rebuilds_; }
+    // Refreshes so far, walks or not (for tests and benchmarks).
+    uint64_t refreshes() const { return refreshes_; }
 
 private:
     // Every active object under an active canvas, depth first, canvases bottom to top.
@@ -65,6 +67,7 @@ private:
     Engine& engine_;
     bool dirty_ = true;
     uint64_t rebuilds_ = 0;
+    uint64_t refreshes_ = 0;
     std::vector<CanvasEntry> canvases_;
     std::vector<Node> nodes_;
     std::vector<const GameObject*> kids_;

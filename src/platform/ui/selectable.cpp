@@ -1,10 +1,19 @@
 #include "platform/ui/selectable.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/register.h"
+#include "platform/ui/ui_system.h"
 
 namespace engine {
 
 ENGINE_REGISTER(Selectable, "Selectable", "") { t.field("interactable", &Selectable::interactable); }
+
+void Selectable::settleHover() const {
+    // A control that is off was let go of when it went off and is hovered by nothing.
+    if (!isActiveAndEnabled()) return;
+    if (Engine* e = gameObject().engine())
+        if (UiSystem* ui = e->system<UiSystem>()) ui->settleHover();
+}
 
 float positionAlong(UiRect r, Vec2 p, SlideDirection d) {
     float across = r.w != 0 ? (p.x - r.x) / r.w : 0.0f;

@@ -26,10 +26,16 @@ public:
 
     // Takes pointer input now.
     bool interactive() const { return interactable && isActiveAndEnabled(); }
-    // The pointer is over it (set by the UiSystem).
-    bool hovered() const { return hovered_; }
+    // The pointer is over it (set by the UiSystem, which looks once a frame, when first asked).
+    bool hovered() const {
+        settleHover();
+        return hovered_;
+    }
     // The pointer went down on it, is still held and is over it.
-    bool pressed() const { return down_ && hovered_; }
+    bool pressed() const {
+        settleHover();
+        return down_ && hovered_;
+    }
 
     void onDisable() override {
         hovered_ = false;
@@ -41,6 +47,8 @@ protected:
 
 private:
     friend class UiSystem;
+    // Has this frame's hover looked up if nobody has yet.
+    void settleHover() const;
     bool hovered_ = false;
     bool down_ = false;
 };

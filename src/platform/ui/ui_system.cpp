@@ -24,7 +24,6 @@ UiSystem::~UiSystem() {
 
 void UiSystem::onFrameStart() {
     Input& in = Input::of(engine_);
-    interfaceChanged_ |= cache_.refresh();
     // Each press and release where it happened, in order, however many came since the last frame: a
     // tap that is down and up again before this frame still clicks.
     auto events = in.takePointerButtonEvents();
@@ -41,10 +40,20 @@ void UiSystem::onFrameStart() {
     drag(p);
     for (const Input::WheelTurn& w : in.takeScrollWheelTurns()) wheel(w.position, w.notches);
     // The controls' handlers may have changed the interface, and a scrolled list its rects (moved
-    // rows, rows shown and hidden): the hover below must see the list as it is now.
-    if (!events.empty() || listMoved_) interfaceChanged_ |= cache_.refresh();
+    // rows, rows shown and hidden): the hover must see the list as it is now. Without anything of that
+    // it waits until someone asks.
+    bool changedHere = !events.empty() || listMoved_;
     listMoved_ = false;
-    hover(p);
+    pointerAtStart_ = p;
+    hoverDue_ = true;
+    if (changedHere) settleHover();
+}
+
+void UiSystem::settleHover() {
+    if (!hoverDue_) return;
+    hoverDue_ = false;
+    interfaceChanged_ |= cache_.refresh();
+    hover(pointerAtStart_);
 }
 
 const std::vector<UiElement>& UiSystem::drawList() {

@@ -13,8 +13,11 @@
 // content follows the pointer and the button under the press is let go without a click. A press that
 // stays put clicks as anywhere else.
 //
-// The draw list is kept between frames (see DrawListCache) and hover is looked up again only when the
-// pointer moved, the screen changed size or the interface changed.
+// The draw list is kept between frames (see DrawListCache). Hover is looked up once a frame, the first
+// time anyone asks (the painter, a control's hovered(), hoveredControl()), for the pointer where it
+// was at the frame's start and the interface as it stands when asked; a frame in which nobody asks (a
+// headless run) checks nothing. It is looked up again only when the pointer moved, the screen changed
+// size or the interface changed.
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -48,8 +51,15 @@ public:
     const std::vector<UiElement>& drawList();
     // Walks of the scenes the cache has made (tests and benchmarks).
     uint64_t drawListRebuilds() const { return cache_.rebuilds(); }
+    // Checks of the kept list against the scenes, walks included (tests and benchmarks).
+    uint64_t drawListChecks() const { return cache_.refreshes(); }
 
-    Selectable* hoveredControl() const { return hovered_.get(); }
+    Selectable* hoveredControl() {
+        settleHover();
+        return hovered_.get();
+    }
+    // Looks up this frame's hover, unless that was done already.
+    void settleHover();
     Selectable* pressedControl() const { return down_.get(); }
     // The list a press is dragging now, or null.
     ScrollView* draggedList() const { return listDragging_ ? list_.get() : nullptr; }
@@ -83,6 +93,8 @@ private:
     // Set by any refresh that saw a change, cleared when hover is looked up.
     bool interfaceChanged_ = true;
     bool hoverValid_ = false;
+    bool hoverDue_ = false;  // this frame's hover is still to be looked up, for pointerAtStart_
+    Vec2 pointerAtStart_;
     Vec2 hoverPoint_;
     Vec2 hoverScreen_;
 };

@@ -145,8 +145,12 @@ DriverControls VehicleController::readControls() const {
 }
 
 void VehicleController::keepUpright() {
-    // The plane simulates yaw only; a bus placed with pitch or roll would keep it forever.
-    Vec3 e = transform().eulerAngles();
+    // The plane simulates yaw only; a bus placed with pitch or roll would keep it forever. A turn about
+    // the vertical alone (what the physics writes back each step) has no x or z part: nothing to undo,
+    // and no angles need to be read off it.
+    Quat q = transform().rotation();
+    if (q.x == 0 && q.z == 0) return;
+    Vec3 e = q.toEuler();
     if (std::fabs(deltaAngle(0, e.x)) > 1e-3f || std::fabs(deltaAngle(0, e.z)) > 1e-3f)
         transform().setEulerAngles({0, e.y, 0});
 }
