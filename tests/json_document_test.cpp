@@ -99,4 +99,31 @@ TEST(JsonDocument, AFileThatCannotBeReadIsSaidToBeSo) {
     EXPECT_EQ(doc.error(), "cannot open the file");
 }
 
+// A level scene is megabytes of text and the parser's buffers are many times that: they must not stay
+// allocated once it is parsed, while a small file's are kept for the next one.
+TEST(JsonDocument, TheParserKeepsItsBuffersOnlyForSmallFiles) {
+    auto small = JsonDocument::parse(R"({"objects": [{"name": "Stop"}]})");
+    ASSERT_TRUE(small.ok());
+    EXPECT_GT(JsonDocument::parserCapacity(), 0u);
+    EXPECT_LE(JsonDocument::parserCapacity(), JsonDocument::kKeptParserCapacity);
+
+    std::string big = "{\"objects\": [";
+    while (big.size() <= JsonDocument::kKeptParserCapacity)
+        big += R"({"name": "Tree", "position": [1.5, 0, -2]},)";
+    big += R"({"name": "Last"}]})";
+    auto doc = JsonDocument::parse(big);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_EQ(JsonDocument::parserCapacity(), 0u);
+    // The document owns its text: it reads the same with the parser's buffers gone.
+    auto objects = doc.root().find("objects");
+    ASSERT_GT(objects.size(), 1000u);
+    EXPECT_EQ(objects[0].find("name").asString(), "Tree");
+    EXPECT_EQ(objects[objects.size() - 1].find("name").asString(), "Last");
+    EXPECT_DOUBLE_EQ(objects[3].find("position")[0].asDouble(), 1.5);
+
+    // And the next small file works on a fresh parser.
+    EXPECT_TRUE(JsonDocument::parse(R"([1, 2, 3])").ok());
+    EXPECT_LE(JsonDocument::parserCapacity(), JsonDocument::kKeptParserCapacity);
+}
+
 }  // namespace

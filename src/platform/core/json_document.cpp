@@ -160,17 +160,22 @@ struct JsonDocumentBuilder {
     template <class Input>
     static JsonDocument parse(const Input& input, std::string_view text) {
         JsonDocumentBuilder b;
-        auto result = parser().parse(input);
+        simdjson::dom::parser& p = parser();
+        auto result = p.parse(input);
         if (result.error()) {
             b.doc.error_ = syntaxError(text, result.error());
-            return std::move(b.doc);
+        } else if (!b.build(result.value_unsafe(), text.size())) {
+            b.doc.nodes_.clear();
         }
-        if (!b.build(result.value_unsafe(), text.size())) b.doc.nodes_.clear();
+        // The parser's buffers are about fourteen times the text: kept after a level scene, they
+        // would stay resident for the whole game.
+        if (p.capacity() > JsonDocument::kKeptParserCapacity) p = simdjson::dom::parser();
         return std::move(b.doc);
     }
 
     static simdjson::dom::parser& parser() {
-        // Reused: its buffers grow to the largest file once instead of being allocated per file.
+        // Reused for files up to the kept capacity (prefabs, small scenes), so a level's hundreds of
+        // prefab reads allocate nothing.
         thread_local simdjson::dom::parser p;
         return p;
     }
@@ -248,6 +253,8 @@ struct JsonDocumentBuilder {
         return true;
     }
 };
+
+size_t JsonDocument::parserCapacity() { return JsonDocumentBuilder::parser().capacity(); }
 
 JsonDocument JsonDocument::parse(std::string_view text) {
     // simdjson reads a little past the end of its input, so it gets a padded copy.

@@ -112,6 +112,11 @@ public:
     JsonValue root() const { return nodes_.empty() ? JsonValue() : JsonValue(nodes_.data()); }
     // Nesting deeper than this (arrays and objects within each other) is refused by the parser.
     static constexpr size_t kMaxDepth = 1024;
+    // Texts up to this size leave the parser's buffers allocated for the next file on the thread;
+    // a larger one frees them once it is parsed.
+    static constexpr size_t kKeptParserCapacity = size_t(1) << 20;
+    // The bytes of text the calling thread's parser can take without allocating.
+    static size_t parserCapacity();
 
 private:
     friend struct JsonDocumentBuilder;
