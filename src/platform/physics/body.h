@@ -20,8 +20,11 @@ namespace physics_detail {
 struct Body {
     PhysicsWorld* world = nullptr;
     b2Body* body = nullptr;
-    Rigidbody* rigidbody = nullptr;  // null: the static body of a single collider
-    GameObject* object = nullptr;    // whose transform the body follows and moves
+    Rigidbody* rigidbody = nullptr;  // null: a static body
+    // A static body that stands at the origin and carries the fixtures of many colliders, each built
+    // where its own object stands; it follows no object.
+    bool shared = false;
+    GameObject* object = nullptr;  // whose transform the body follows and moves; null when shared
     std::vector<Collider*> colliders;
     size_t slot = 0;  // index in the world's list
 

@@ -86,6 +86,13 @@ private:
     uint64_t builtRelativeVersion_ = 0;
     Vec2 builtHull_[8];
     int builtHullCount_ = 0;
+    // On a shared static body: the transform version its fixture was built at, its index in the
+    // world's list of shared colliders, and the step count when it joined.
+    uint64_t builtWorldVersion_ = 0;
+    size_t sharedIndex_ = 0;
+    uint64_t joinedStep_ = 0;
+    // Found moving or changing after it had stood through a step: it keeps a body of its own.
+    bool standsAlone_ = false;
 };
 
 class BoxCollider : public Collider {

@@ -36,6 +36,19 @@ PlanePose poseOf(const Transform& t) {
 
 Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
+// A shape built in the frame of a body with the given pose, moved into world space the way Box2D
+// places a body's fixtures, for a body that stands at the origin.
+b2PolygonShape placed(const b2PolygonShape& local, const PlanePose& pose) {
+    b2Transform xf(pose.position, b2Rot(pose.angle));
+    b2PolygonShape world = local;
+    for (int i = 0; i < local.m_count; ++i) {
+        world.m_vertices[i] = b2Mul(xf, local.m_vertices[i]);
+        world.m_normals[i] = b2Mul(xf.q, local.m_normals[i]);
+    }
+    world.m_centroid = b2Mul(xf, local.m_centroid);
+    return world;
+}
+
 // The corners of a collider's solid in the plane frame of a body whose object has the given pose.
 void footprintPoints(const Collider& c, const PlanePose& body, b2Vec2 (&points)[8]) {
     Vec3 corners[8];
@@ -108,7 +121,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
 PhysicsWorld::~PhysicsWorld() {
     engine_.removeSystem(this);
     world_->SetContactListener(nullptr);
-    for (auto* list : {&statics_, &moving_}) {
+    for (auto* list : {&statics_, &moving_, &shared_}) {
         for (auto& b : *list) {
             if (Rigidbody* rb = b->rigidbody) {
                 storeVelocity(*b);
@@ -122,6 +135,7 @@ PhysicsWorld::~PhysicsWorld() {
     }
     statics_.clear();
     moving_.clear();
+    shared_.clear();
     world_.reset();
 }
 
@@ -168,7 +182,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     if (Body* b = bodyFor(c))
         attach(c, *b);
     else
-        attach(c, newBody(c.gameObject(), nullptr));
+        attachStatic(c);
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -240,7 +254,7 @@ void PhysicsWorld::storeVelocity(Body& b) {
 }
 
 std::vector<std::unique_ptr<PhysicsWorld::Body>>& PhysicsWorld::listOf(const Body& b) {
-    return b.rigidbody ? moving_ : statics_;
+    return b.rigidbody ? moving_ : b.shared ? shared_ : statics_;
 }
 
 PhysicsWorld::Body* PhysicsWorld::bodyFor(const Collider& c) const {
@@ -255,12 +269,41 @@ void PhysicsWorld::attach(Collider& c, Body& b) {
     buildFixture(c, b);
 }
 
+void PhysicsWorld::attachStatic(Collider& c) {
+    if (c.isTrigger || c.standsAlone_) {
+        attach(c, newBody(c.gameObject(), nullptr));
+        return;
+    }
+    Body& b = sharedWithRoom();
+    c.sharedIndex_ = sharedColliders_.size();
+    c.joinedStep_ = steps_;
+    sharedColliders_.push_back(&c);
+    sharedWatches_.emplace_back();  // armed by the next step's check
+    attach(c, b);
+}
+
+PhysicsWorld::Body& PhysicsWorld::sharedWithRoom() {
+    // Box2D unlinks a fixture by walking its body's list: a bounded list keeps that cheap.
+    for (auto it = shared_.rbegin(); it != shared_.rend(); ++it)
+        if ((*it)->colliders.size() < kSharedColliders) return **it;
+    auto rec = std::make_unique<Body>();
+    rec->world = this;
+    rec->shared = true;
+    rec->slot = shared_.size();
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+    rec->body = world_->CreateBody(&def);
+    shared_.push_back(std::move(rec));
+    return *shared_.back();
+}
+
 void PhysicsWorld::rebind(Collider& c) {
     detach(c);
     if (Body* b = bodyFor(c))
         attach(c, *b);
     else
-        attach(c, newBody(c.gameObject(), nullptr));
+        attachStatic(c);
 }
 
 void PhysicsWorld::detach(Collider& c) {
@@ -271,10 +314,19 @@ void PhysicsWorld::detach(Collider& c) {
     c.fixture_ = nullptr;
     c.body_ = nullptr;
     std::erase(b->colliders, &c);
-    if (b->rigidbody)
+    if (b->shared) {
+        size_t i = c.sharedIndex_;
+        sharedColliders_[i] = sharedColliders_.back();
+        sharedWatches_[i] = sharedWatches_.back();
+        sharedColliders_[i]->sharedIndex_ = i;
+        sharedColliders_.pop_back();
+        sharedWatches_.pop_back();
+        if (b->colliders.empty()) destroyBody(*b);
+    } else if (b->rigidbody) {
         applyMass(*b);
-    else
+    } else {
         destroyBody(*b);
+    }
 }
 
 void PhysicsWorld::buildFixture(Collider& c, Body& b) {
@@ -284,13 +336,15 @@ void PhysicsWorld::buildFixture(Collider& c, Body& b) {
         c.fixture_ = nullptr;
     }
     // Relative to the object's pose rather than the body's: code may have moved the object since the
-    // last step, and the body follows it before the next.
-    PlanePose pose = poseOf(b.object->transform());
+    // last step, and the body follows it before the next. On a shared body, the shape is the one a
+    // body of its own would carry, placed where that body would stand.
+    PlanePose pose = poseOf(b.shared ? c.transform() : b.object->transform());
     b2Vec2 points[8];
     footprintPoints(c, pose, points);
     b2Vec2 hull[8];
     int count = physics_detail::convexHull(points, 8, hull);
     b2PolygonShape shape = physics_detail::footprintShape(hull, count, points, 8);
+    if (b.shared) shape = placed(shape, pose);
 
     b2FixtureDef def;
     def.shape = &shape;
@@ -303,8 +357,10 @@ void PhysicsWorld::buildFixture(Collider& c, Body& b) {
 
     c.builtKey_ = c.shapeKey();
     c.builtTrigger_ = c.isTrigger;
-    c.builtRelativeVersion_ =
-        &c.gameObject() == b.object ? 0 : c.transform().version() - b.object->transform().version();
+    c.builtRelativeVersion_ = b.shared || &c.gameObject() == b.object
+                                  ? 0
+                                  : c.transform().version() - b.object->transform().version();
+    c.builtWorldVersion_ = c.transform().version();
     c.builtHullCount_ = count;
     for (int i = 0; i < count; ++i) c.builtHull_[i] = {hull[i].x, hull[i].y};
     if (b.rigidbody) applyMass(b);
@@ -389,6 +445,14 @@ void PhysicsWorld::onFixedStep(float dt) {
         if (!staticUnchanged(b)) syncIn(b, dt);
         arm(watches_[i], b);
     }
+    for (size_t i = 0; i < sharedColliders_.size(); ++i) {
+        if (i + kAhead < sharedWatches_.size()) {
+            if (const char* c = reinterpret_cast<const char*>(sharedWatches_[i + kAhead].collider))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+        }
+        if (watchedUnchanged(sharedWatches_[i], chainsAsArmed)) continue;
+        checkShared(*sharedColliders_[i]);
+    }
     for (auto& b : moving_) syncIn(*b, dt);
     // Colliders that were moved under another body (or out from under theirs) change bodies now
     // that the lists are no longer walked.
@@ -396,6 +460,7 @@ void PhysicsWorld::onFixedStep(float dt) {
     rebind_.clear();
     for (Collider* c : moved) rebind(*c);
     world_->Step(dt, kVelocityIterations, kPositionIterations);
+    ++steps_;
     // Box2D updates its contacts at the start of a step, from the poses before it. A pass without
     // time (it only updates contacts) makes them those of the poses the step ended with, which are
     // the ones the transforms show when the callbacks come.
@@ -435,26 +500,50 @@ bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w, bool c
     return true;
 }
 
+void PhysicsWorld::checkShared(Collider& c) {
+    sharedWatches_[c.sharedIndex_] = {};
+    const bool unchanged = c.transform().version() == c.builtWorldVersion_ &&
+                           c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
+    if (!unchanged) {
+        const bool carried = bodyFor(c) != nullptr;
+        if (carried || c.isTrigger || steps_ != c.joinedStep_) {
+            // Changed by code after it stood through a step: it will likely change again, and a body
+            // of its own follows it at the cost of one pose. The rebinding happens after the checks.
+            if (!carried) c.standsAlone_ = true;
+            rebind_.push_back(&c);
+            return;
+        }
+        // Placed or shaped after it was added and before any step: it still never moved.
+        buildFixture(c, *c.body_);
+    }
+    armChain(sharedWatches_[c.sharedIndex_], c, c.gameObject(), c.builtWorldVersion_);
+}
+
 void PhysicsWorld::arm(physics_detail::StaticWatch& w, const Body& b) {
     w = {};
     // The step's checks have just made the body agree with its object; a body that syncIn handed to
     // the rebinding is destroyed before the next step and its watch with it.
     if (b.colliders.size() != 1 || &b.colliders.front()->gameObject() != b.object) return;
+    armChain(w, *b.colliders.front(), *b.object, b.version);
+}
+
+void PhysicsWorld::armChain(physics_detail::StaticWatch& w, Collider& c, const GameObject& object,
+                            uint64_t version) {
+    w = {};
     int n = 0;
-    for (const GameObject* g = b.object; g; g = g->parent()) {
+    for (const GameObject* g = &object; g; g = g->parent()) {
         if (n == physics_detail::StaticWatch::kMaxChain) return;
         g->transform().markWatched();
         w.chain[n] = &g->transform();
         w.versions[n] = g->transform().ownVersion();
         ++n;
     }
-    if (b.object->transform().version() != b.version) return;
-    const Collider& c = *b.colliders.front();
+    if (object.transform().version() != version) return;
     w.chainLength = n;
     w.builtTrigger = c.builtTrigger_;
     w.builtShapeA = c.builtKey_.a;
     w.builtShapeB = c.builtKey_.b;
-    w.collider = b.colliders.front();
+    w.collider = &c;
 }
 
 void PhysicsWorld::syncIn(Body& b, float dt) {
