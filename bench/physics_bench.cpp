@@ -58,7 +58,7 @@ struct PlatformTown {
             engine::GameObject* g = eng.createObject(name);
             g->transform().setPosition({s.x, 0, s.z});
             g->transform().setEulerAngles({0, s.yaw, 0});
-            g->addComponent<engine::BoxCollider>()->size = {s.width, 2, s.length};
+            g->addComponent<engine::BoxCollider>()->setSize({s.width, 2, s.length});
             if (s.mass <= 0) return static_cast<engine::Rigidbody*>(nullptr);
             auto* rb = g->addComponent<engine::Rigidbody>();
             rb->mass = s.mass;

@@ -66,8 +66,8 @@ struct Lab {
     }
     BoxCollider* box(GameObject* g, Vec3 size, bool trigger = false) {
         auto* c = g->addComponent<BoxCollider>();
-        c->size = size;
-        c->isTrigger = trigger;
+        c->setSize(size);
+        c->setTrigger(trigger);
         return c;
     }
     GameObject* wall(const std::string& name, Vec3 pos, Vec3 size, float yaw = 0) {
@@ -449,7 +449,7 @@ TEST(PhysicsColliders, BoundsOfBoxesTurnedOffsetAndScaled) {
         GameObject* g = lab.object("Box", {10, 0.5f, 5}, c.yaw);
         g->transform().setLocalScale(c.scale);
         BoxCollider* box = lab.box(g, {2, 1, 4});
-        box->center = c.center;
+        box->setCenter(c.center);
         Bounds b = box->bounds();
         expectNear(b.min, c.min, 1e-4f);
         expectNear(b.max, c.max, 1e-4f);
@@ -484,7 +484,7 @@ TEST(PhysicsColliders, FootprintFollowsTheColliderSolid) {
         Lab lab;
         GameObject* g = lab.object("Obstacle", {5, 0, 0});
         g->transform().setEulerAngles(c.rotation);
-        lab.box(g, c.size)->center = c.center;
+        lab.box(g, c.size)->setCenter(c.center);
         Rigidbody* rb = lab.mover("Body", {0, 0, c.lane}, {1, 1, 1}, {5, 0, 0});
         rb->freezeRotationY = true;
         lab.steps(50);
@@ -503,15 +503,15 @@ TEST(PhysicsColliders, ChangesToAWallTakeEffect) {
     };
     const Case cases[] = {
         {"unchanged", [](BoxCollider&) {}, true},
-        {"made a trigger", [](BoxCollider& c) { c.isTrigger = true; }, false},
+        {"made a trigger", [](BoxCollider& c) { c.setTrigger(true); }, false},
         {"centre moved aside",
          [](BoxCollider& c) {
-             c.center = {0, 0, 5};
+             c.setCenter({0, 0, 5});
          },
          false},
         {"narrowed",
          [](BoxCollider& c) {
-             c.size = {1, 1, 0.2f};
+             c.setSize({1, 1, 0.2f});
          },
          false},
         {"disabled", [](BoxCollider& c) { c.setEnabled(false); }, false},
@@ -669,7 +669,7 @@ TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
              lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
          },
          [](Lab& lab) {
-             lab.eng.find("Zone")->getComponent<BoxCollider>()->size = {8, 1, 8};
+             lab.eng.find("Zone")->getComponent<BoxCollider>()->setSize({8, 1, 8});
          }},
         {"kinematic body moved in",
          [](Lab& lab) {
@@ -902,11 +902,11 @@ TEST(PhysicsSharedStatics, ChangedWallLeavesTheSharedBodyItsNeighbourStays) {
         {"shrunk to its far end",
          [](Lab&, GameObject& w) {
              auto* box = w.getComponent<BoxCollider>();
-             box->size = {1, 1, 0.4f};
-             box->center = {0, 0, -1.8f};
+             box->setSize({1, 1, 0.4f});
+             box->setCenter({0, 0, -1.8f});
          },
          false, true},
-        {"made a trigger", [](Lab&, GameObject& w) { w.getComponent<BoxCollider>()->isTrigger = true; },
+        {"made a trigger", [](Lab&, GameObject& w) { w.getComponent<BoxCollider>()->setTrigger(true); },
          false, true},
         {"disabled", [](Lab&, GameObject& w) { w.getComponent<BoxCollider>()->setEnabled(false); }, false,
          false},
@@ -956,7 +956,7 @@ TEST(PhysicsSharedStatics, WallPlacedBeforeAnyStepStaysShared) {
     // Set where it belongs after the collider was added, as a loader or a spawner does.
     w->transform().setPosition({5, 0, 0});
     w->transform().setEulerAngles({0, 90, 0});
-    w->getComponent<BoxCollider>()->size = {4, 1, 1};  // 4 m across X, turned: 4 m along Z
+    w->getComponent<BoxCollider>()->setSize({4, 1, 1});  // 4 m across X, turned: 4 m along Z
     Rigidbody* rb = lab.mover("Body", {0, 0, 1.5f}, {1, 1, 1}, {5, 0, 0});
     rb->freezeRotationY = true;
     lab.steps(50);
@@ -1053,7 +1053,7 @@ TEST(PhysicsLifecycle, BodiesFollowTheComponents) {
         {"bus rigidbody disabled, then a bus collider made a trigger",
          [](Lab& lab) {
              lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false);
-             lab.eng.find("Front")->getComponent<BoxCollider>()->isTrigger = true;
+             lab.eng.find("Front")->getComponent<BoxCollider>()->setTrigger(true);
          },
          2},
     };

@@ -225,7 +225,10 @@ PhysicsWorld::Body& PhysicsWorld::newBody(GameObject& object, Rigidbody* rb) {
     rec->writtenPosition = rec->body->GetPosition();
     rec->writtenAngle = rec->body->GetAngle();
     auto& list = listOf(*rec);
-    if (!rb) watches_.emplace_back();  // armed by the first step's check
+    if (!rb) {
+        watches_.emplace_back();  // armed by the first step's check
+        allArmed_ = false;
+    }
     list.push_back(std::move(rec));
     return *list.back();
 }
@@ -270,7 +273,7 @@ void PhysicsWorld::attach(Collider& c, Body& b) {
 }
 
 void PhysicsWorld::attachStatic(Collider& c) {
-    if (c.isTrigger || c.standsAlone_) {
+    if (c.isTrigger_ || c.standsAlone_) {
         attach(c, newBody(c.gameObject(), nullptr));
         return;
     }
@@ -279,6 +282,7 @@ void PhysicsWorld::attachStatic(Collider& c) {
     c.joinedStep_ = steps_;
     sharedColliders_.push_back(&c);
     sharedWatches_.emplace_back();  // armed by the next step's check
+    allArmed_ = false;
     attach(c, b);
 }
 
@@ -348,15 +352,15 @@ void PhysicsWorld::buildFixture(Collider& c, Body& b) {
 
     b2FixtureDef def;
     def.shape = &shape;
-    def.isSensor = c.isTrigger;
-    def.density = c.isTrigger ? 0.0f : 1.0f;  // only the proportions matter; triggers weigh nothing
+    def.isSensor = c.isTrigger_;
+    def.density = c.isTrigger_ ? 0.0f : 1.0f;  // only the proportions matter; triggers weigh nothing
     def.friction = kFriction;
     def.restitution = 0;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.fixture_ = b.body->CreateFixture(&def);
 
     c.builtKey_ = c.shapeKey();
-    c.builtTrigger_ = c.isTrigger;
+    c.builtTrigger_ = c.isTrigger_;
     c.builtRelativeVersion_ = b.shared || &c.gameObject() == b.object
                                   ? 0
                                   : c.transform().version() - b.object->transform().version();
@@ -429,30 +433,12 @@ void PhysicsWorld::onFixedStep(float dt) {
     const uint64_t writes = Transform::watchedWrites();
     const bool chainsAsArmed = writes == watchedWritesSeen_;
     watchedWritesSeen_ = writes;
-    // The colliders lie apart in memory and each check waits on one: asked for a few checks ahead,
-    // they are there when their check comes.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < statics_.size(); ++i) {
-        if (i + kAhead < watches_.size()) {
-            // The check reads the collider's first line (its type), its trigger flag and the shape
-            // fields near its end: the object's first four lines hold them.
-            // A watch that has not been armed yet holds no collider.
-            if (const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider))
-                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
-        }
-        if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
-        Body& b = *statics_[i];
-        if (!staticUnchanged(b)) syncIn(b, dt);
-        arm(watches_[i], b);
-    }
-    for (size_t i = 0; i < sharedColliders_.size(); ++i) {
-        if (i + kAhead < sharedWatches_.size()) {
-            if (const char* c = reinterpret_cast<const char*>(sharedWatches_[i + kAhead].collider))
-                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
-        }
-        if (watchedUnchanged(sharedWatches_[i], chainsAsArmed)) continue;
-        checkShared(*sharedColliders_[i]);
-    }
+    // The same for the colliders' own fields: while neither count moved and every watch is armed,
+    // every static collider is as its fixture was built, and none needs reading.
+    const uint64_t fields = Collider::fieldWrites();
+    const bool fieldsAsSeen = fields == fieldWritesSeen_;
+    fieldWritesSeen_ = fields;
+    if (!chainsAsArmed || !fieldsAsSeen || !allArmed_) checkStatics(dt, chainsAsArmed);
     for (auto& b : moving_) syncIn(*b, dt);
     // Colliders that were moved under another body (or out from under theirs) change bodies now
     // that the lists are no longer walked.
@@ -478,18 +464,48 @@ void PhysicsWorld::onFixedStep(float dt) {
     events_ = std::move(events);
 }
 
+void PhysicsWorld::checkStatics(float dt, bool chainsAsArmed) {
+    allArmed_ = true;
+    // The colliders lie apart in memory and each check waits on one: asked for a few checks ahead,
+    // they are there when their check comes.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < statics_.size(); ++i) {
+        if (i + kAhead < watches_.size()) {
+            // The check reads the collider's first line (its type), its trigger flag and the shape
+            // fields near its end: the object's first four lines hold them.
+            // A watch that has not been armed yet holds no collider.
+            if (const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+        }
+        if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
+        Body& b = *statics_[i];
+        if (!staticUnchanged(b)) syncIn(b, dt);
+        arm(watches_[i], b);
+        if (!watches_[i].collider) allArmed_ = false;
+    }
+    for (size_t i = 0; i < sharedColliders_.size(); ++i) {
+        if (i + kAhead < sharedWatches_.size()) {
+            if (const char* c = reinterpret_cast<const char*>(sharedWatches_[i + kAhead].collider))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+        }
+        if (watchedUnchanged(sharedWatches_[i], chainsAsArmed)) continue;
+        checkShared(*sharedColliders_[i]);
+        if (!sharedWatches_[i].collider) allArmed_ = false;
+    }
+}
+
 bool PhysicsWorld::staticUnchanged(const Body& b) const {
     // Most of a level's bodies are static obstacles that nothing moves: the checks syncIn would make
     // for one, in short. A static body holds exactly one collider, on the body's own object.
     if (b.colliders.size() != 1) return false;
     const Collider& c = *b.colliders.front();
     return &c.gameObject() == b.object && b.object->transform().version() == b.version &&
-           c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
+           c.isTrigger_ == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
 }
 
 bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w, bool chainsAsArmed) {
     const Collider* c = w.collider;
-    if (!c || c->isTrigger != w.builtTrigger) return false;
+    if (!c || c->isTrigger_ != w.builtTrigger) return false;
     if (const Collider::ShapeKey key = c->shapeKey(); !(key.a == w.builtShapeA) || !(key.b == w.builtShapeB))
         return false;
     if (chainsAsArmed) return true;
@@ -503,10 +519,10 @@ bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w, bool c
 void PhysicsWorld::checkShared(Collider& c) {
     sharedWatches_[c.sharedIndex_] = {};
     const bool unchanged = c.transform().version() == c.builtWorldVersion_ &&
-                           c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
+                           c.isTrigger_ == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
     if (!unchanged) {
         const bool carried = bodyFor(c) != nullptr;
-        if (carried || c.isTrigger || steps_ != c.joinedStep_) {
+        if (carried || c.isTrigger_ || steps_ != c.joinedStep_) {
             // Changed by code after it stood through a step: it will likely change again, and a body
             // of its own follows it at the cost of one pose. The rebinding happens after the checks.
             if (!carried) c.standsAlone_ = true;
@@ -568,7 +584,7 @@ void PhysicsWorld::syncIn(Body& b, float dt) {
             rebind_.push_back(c);
             continue;
         }
-        bool rebuild = shifted || c->shapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_;
+        bool rebuild = shifted || c->shapeKey() != c->builtKey_ || c->isTrigger_ != c->builtTrigger_;
         if (!rebuild && moved) {
             // A teleport keeps the footprint unless the object was also scaled, pitched or rolled.
             b2Vec2 points[8], hull[8];

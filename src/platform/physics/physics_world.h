@@ -86,6 +86,8 @@ private:
     // Rigidbody fields into Box2D; Rigidbody calls it before acting on the body.
     void applySettings(Body& b);
 
+    // Checks the static colliders for changes made by code, and applies them.
+    void checkStatics(float dt, bool chainsAsArmed);
     bool staticUnchanged(const Body& b) const;
     void checkShared(Collider& c);
     static bool watchedUnchanged(const physics_detail::StaticWatch& w, bool chainsAsArmed);
@@ -110,6 +112,8 @@ private:
     // Transform::watchedWrites() as the last step's checks began; while it reads the same, no
     // transform of any watch's chain has changed since that watch was armed.
     uint64_t watchedWritesSeen_ = ~uint64_t{0};
+    uint64_t fieldWritesSeen_ = ~uint64_t{0};  // Collider::fieldWrites(), the same way
+    bool allArmed_ = false;                    // no watch was left unarmed by the last checks
     std::vector<std::unique_ptr<Body>>& listOf(const Body& b);
     std::vector<Collider*> rebind_;                     // found by syncIn, moved after it
     std::vector<physics_detail::ContactEvent> events_;  // one step's callbacks
