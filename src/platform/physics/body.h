@@ -50,9 +50,10 @@ struct Body {
     b2Vec2 positionBeforeStep{0, 0};  // for frozen coordinates
 };
 
-// What a static body was last found agreeing with, kept in one array beside the world's list of static
-// bodies, so that the check before each step reads it and the collider without going through the body
-// and the object tree. Armed only for a body of one collider on the body's own object.
+// What a static collider was last found agreeing with, kept in an array beside the world's list of
+// static bodies (or of the colliders on shared bodies), so that the check before each step reads it and
+// the collider without going through the body and the object tree. Armed only for a collider whose
+// fixture was built where its object now stands.
 struct StaticWatch {
     static constexpr int kMaxChain = 8;  // deeper objects are checked in full
     Collider* collider = nullptr;        // null: not armed
