@@ -973,9 +973,11 @@ TEST(PhysicsSharedStatics, WallUnderADeepTreeFollowsItsRoot) {
         GameObject* parent = root;
         for (int i = 1; i < depth; ++i) parent = lab.object("Level" + std::to_string(i), {}, 0, parent);
         lab.box(lab.object("Wall", {5, 0, 0}, 0, parent), {1, 1, 4});
+        lab.wall("Far", {50, 0, 50}, {1, 1, 1});
         Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
         rb->freezeRotationY = true;
         lab.steps(3);
+        ASSERT_EQ(lab.world.bodyCount(), 2u);  // the walls on one shared body, and the body
         root->transform().setPosition({0, 0, 10});
         rb->setVelocity({5, 0, 0});
         lab.steps(50);
@@ -1000,6 +1002,7 @@ TEST(PhysicsSharedStatics, ContactsNameTheColliderThatWasHit) {
     bus->freezeRotationY = true;
     lab.listen(&bus->gameObject());
     lab.steps(50);
+    ASSERT_EQ(lab.world.bodyCount(), 3u);  // the walls share one body; the zone and the bus their own
     auto onBus = lab.heard("Bus", "collision");
     ASSERT_EQ(onBus.size(), 1u);
     EXPECT_EQ(onBus[0].other, "Wall2");
