@@ -1,7 +1,8 @@
 // Cost of one physics step of a town block: 300 static boxes (walls and kerbs at all angles), 20 cones
 // and the bus driving a circle through them; through PhysicsWorld, and Box2D stepping the same bodies
-// alone. The difference is what the platform adds: syncing transforms both ways, the contact pass
-// after the step, and the callbacks.
+// alone, with a body for each static box and with them all as fixtures of one static body (as the
+// platform lays them out). The difference to the latter is what the platform adds: syncing transforms
+// both ways, the contact pass after the step, and the callbacks.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -58,7 +59,7 @@ struct PlatformTown {
             engine::GameObject* g = eng.createObject(name);
             g->transform().setPosition({s.x, 0, s.z});
             g->transform().setEulerAngles({0, s.yaw, 0});
-            g->addComponent<engine::BoxCollider>()->size = {s.width, 2, s.length};
+            g->addComponent<engine::BoxCollider>()->setSize({s.width, 2, s.length});
             if (s.mass <= 0) return static_cast<engine::Rigidbody*>(nullptr);
             auto* rb = g->addComponent<engine::Rigidbody>();
             rb->mass = s.mass;
@@ -75,9 +76,20 @@ struct RawTown {
     b2World world{b2Vec2(0, 0)};
     b2Body* bus = nullptr;
 
-    explicit RawTown(const Town& town) {
+    RawTown(const Town& town, bool sharedStatics) {
         world.SetAllowSleeping(false);  // as PhysicsWorld runs it
+        b2BodyDef groundDef;
+        b2Body* ground = sharedStatics ? world.CreateBody(&groundDef) : nullptr;
         auto place = [&](const BoxSpec& s) {
+            if (sharedStatics && s.mass <= 0) {
+                b2PolygonShape shape;
+                shape.SetAsBox(s.width / 2, s.length / 2, {s.x, s.z}, -s.yaw * engine::kDegToRad);
+                b2FixtureDef fd;
+                fd.shape = &shape;
+                fd.friction = 0.6f;
+                ground->CreateFixture(&fd);
+                return ground;
+            }
             b2BodyDef def;
             def.type = s.mass > 0 ? b2_dynamicBody : b2_staticBody;
             def.position.Set(s.x, s.z);
@@ -122,7 +134,7 @@ BENCHMARK(BM_PhysicsWorldStep)->Unit(benchmark::kMicrosecond);
 
 void BM_Box2DStepAlone(benchmark::State& state) {
     Town town;
-    RawTown t(town);
+    RawTown t(town, state.range(0) != 0);
     int step = 0;
     for (auto _ : state) {
         t.bus->SetLinearVelocity(busVelocity(step++));
@@ -131,6 +143,7 @@ void BM_Box2DStepAlone(benchmark::State& state) {
     }
     state.counters["bodies"] = double(t.world.GetBodyCount());
 }
-BENCHMARK(BM_Box2DStepAlone)->Unit(benchmark::kMicrosecond);
+// Argument: 0 a body for each static box, 1 all of them on one static body.
+BENCHMARK(BM_Box2DStepAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Road {
         bus->addComponent<engine::Rigidbody>()->mass = 9000;
         engine::GameObject* body = eng.createObject("Body", bus);
         body->transform().setLocalPosition({0, 1.5f, 0});
-        body->addComponent<engine::BoxCollider>()->size = {2.5f, 3, 9};
+        body->addComponent<engine::BoxCollider>()->setSize({2.5f, 3, 9});
         if (controlled) {
             auto* vc = bus->addComponent<engine::VehicleController>();
             vc->semiAutomaticGearbox = true;

@@ -111,12 +111,12 @@ protected:
         GameObject* colliders = child(b.root, "Colliders");
         colliders->tag = "Player";
         b.body = colliders->addComponent<engine::BoxCollider>();
-        b.body->size = {2.5f, 3, 10};
+        b.body->setSize({2.5f, 3, 10});
         if (withSensor) {
             GameObject* s = child(b.root, "Sensor", {0, 0, 6.5f});
             auto* trigger = s->addComponent<engine::BoxCollider>();
-            trigger->isTrigger = true;
-            trigger->size = {2.5f, 1, 3};
+            trigger->setTrigger(true);
+            trigger->setSize({2.5f, 1, 3});
             b.sensor = s->addComponent<game::SensorScript>();
             b.sensor->maxdistance = 1;
             for (float rate : {0.3f, 0.6f, 1.0f}) {
@@ -140,8 +140,8 @@ protected:
         s.areaObj = child(s.obj, "Area");
         s.areaObj->transform().setEulerAngles({0, areaYaw, 0});
         auto* trigger = s.areaObj->addComponent<engine::BoxCollider>();
-        trigger->isTrigger = true;
-        trigger->size = {16, 2, 6};
+        trigger->setTrigger(true);
+        trigger->setSize({16, 2, 6});
         s.areaObj->addComponent<engine::MeshRenderer>()->setEnabled(false);
         s.area = s.areaObj->addComponent<game::BusStopAreaScript>();
         s.area->tolarance = {1.5f, 3.0f};

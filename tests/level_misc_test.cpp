@@ -158,7 +158,7 @@ TEST_F(MiscTest, TheTriggerRelayFiltersByTagWhileEnabled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.tag << "' " << c.enabled << " '" << c.bodyTag << "'");
         GameObject* g = root("Relay");
-        g->addComponent<engine::BoxCollider>()->isTrigger = true;
+        g->addComponent<engine::BoxCollider>()->setTrigger(true);
         auto* relay = g->addComponent<game::ColliderTrigger>();
         relay->tag = c.tag;
         int entered = 0, exited = 0;
@@ -181,8 +181,8 @@ TEST_F(MiscTest, TheTriggerRelayHearsBodiesPassingThrough) {
     physics();
     GameObject* g = root("Gate", {0, 0, 10});
     auto* gate = g->addComponent<engine::BoxCollider>();
-    gate->isTrigger = true;
-    gate->size = {4, 2, 2};
+    gate->setTrigger(true);
+    gate->setSize({4, 2, 2});
     auto* relay = g->addComponent<game::ColliderTrigger>();
     relay->tag = "Player";
     std::vector<std::string> heard;
@@ -206,7 +206,7 @@ TEST_F(MiscTest, ADeadlyObstacleLosesTheRunningLevel) {
     activate(bus.root);
     activate(&sp->gameObject());
     GameObject* wall = root("Wall", {0, 0, 0});
-    wall->addComponent<engine::BoxCollider>()->size = {10, 3, 1};
+    wall->addComponent<engine::BoxCollider>()->setSize({10, 3, 1});
     wall->addComponent<game::OnCollideLostGame>();
     activate(wall);
     frames(1, 0.02f);

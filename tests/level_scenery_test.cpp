@@ -189,7 +189,7 @@ TEST_F(LevelSceneryTest, ParkedVehiclesArePaintedModelsWithTheirOwnColliders) {
         EXPECT_TRUE(b->painted()) << c->name;
         auto* box = c->getComponent<engine::BoxCollider>();
         ASSERT_TRUE(box) << c->name;
-        EXPECT_GT(box->size.y, 1.0f);
+        EXPECT_GT(box->size().y, 1.0f);
     }
     EXPECT_GT(parked, 0);
 }

@@ -66,8 +66,8 @@ struct Lab {
     }
     BoxCollider* box(GameObject* g, Vec3 size, bool trigger = false) {
         auto* c = g->addComponent<BoxCollider>();
-        c->size = size;
-        c->isTrigger = trigger;
+        c->setSize(size);
+        c->setTrigger(trigger);
         return c;
     }
     GameObject* wall(const std::string& name, Vec3 pos, Vec3 size, float yaw = 0) {
@@ -449,7 +449,7 @@ TEST(PhysicsColliders, BoundsOfBoxesTurnedOffsetAndScaled) {
         GameObject* g = lab.object("Box", {10, 0.5f, 5}, c.yaw);
         g->transform().setLocalScale(c.scale);
         BoxCollider* box = lab.box(g, {2, 1, 4});
-        box->center = c.center;
+        box->setCenter(c.center);
         Bounds b = box->bounds();
         expectNear(b.min, c.min, 1e-4f);
         expectNear(b.max, c.max, 1e-4f);
@@ -484,7 +484,7 @@ TEST(PhysicsColliders, FootprintFollowsTheColliderSolid) {
         Lab lab;
         GameObject* g = lab.object("Obstacle", {5, 0, 0});
         g->transform().setEulerAngles(c.rotation);
-        lab.box(g, c.size)->center = c.center;
+        lab.box(g, c.size)->setCenter(c.center);
         Rigidbody* rb = lab.mover("Body", {0, 0, c.lane}, {1, 1, 1}, {5, 0, 0});
         rb->freezeRotationY = true;
         lab.steps(50);
@@ -503,15 +503,15 @@ TEST(PhysicsColliders, ChangesToAWallTakeEffect) {
     };
     const Case cases[] = {
         {"unchanged", [](BoxCollider&) {}, true},
-        {"made a trigger", [](BoxCollider& c) { c.isTrigger = true; }, false},
+        {"made a trigger", [](BoxCollider& c) { c.setTrigger(true); }, false},
         {"centre moved aside",
          [](BoxCollider& c) {
-             c.center = {0, 0, 5};
+             c.setCenter({0, 0, 5});
          },
          false},
         {"narrowed",
          [](BoxCollider& c) {
-             c.size = {1, 1, 0.2f};
+             c.setSize({1, 1, 0.2f});
          },
          false},
         {"disabled", [](BoxCollider& c) { c.setEnabled(false); }, false},
@@ -669,7 +669,7 @@ TEST(PhysicsTriggers, EachWayOfComingTogetherEntersOnce) {
              lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
          },
          [](Lab& lab) {
-             lab.eng.find("Zone")->getComponent<BoxCollider>()->size = {8, 1, 8};
+             lab.eng.find("Zone")->getComponent<BoxCollider>()->setSize({8, 1, 8});
          }},
         {"kinematic body moved in",
          [](Lab& lab) {
@@ -851,6 +851,185 @@ TEST(PhysicsCollisions, CompoundBodyTellsTheRigidbodysObject) {
     EXPECT_EQ(onWall[0].hit.rigidbody, rb);
 }
 
+// ---------------------------------------------------------------- static obstacles on shared bodies
+
+TEST(PhysicsSharedStatics, SolidStaticCollidersShareBodiesTriggersDoNot) {
+    Lab lab;
+    const size_t walls = 2 * PhysicsWorld::kSharedColliders + 1;
+    for (size_t i = 0; i < walls; ++i) lab.wall("Wall" + std::to_string(i), {float(i) * 3, 0, 20}, {1, 1, 1});
+    lab.zone("Zone", {0, 0, -20}, {1, 1, 1});
+    lab.mover("Bus", {0, 0, 0}, {1, 1, 1}, {});
+    lab.steps(1);
+    EXPECT_EQ(lab.world.bodyCount(), 3u + 1u + 1u);  // three shared, the trigger's own, the bus
+    // Every one of them still stops a body: the last one to join, on the third shared body, too.
+    for (size_t i : {size_t{0}, walls - 1}) {
+        SCOPED_TRACE(i);
+        Rigidbody* probe =
+            lab.mover("Probe" + std::to_string(i), {float(i) * 3, 0, 17}, {1, 1, 1}, {0, 0, 5});
+        probe->freezeRotationY = true;
+        lab.steps(50);
+        EXPECT_NEAR(probe->position().z, 19.0f, 0.05f);
+        lab.eng.destroy(&probe->gameObject());
+    }
+}
+
+// Two walls on one shared body, side by side across the lane of a body that drives at them, and a
+// change made by code to the first after they stood through steps.
+TEST(PhysicsSharedStatics, ChangedWallLeavesTheSharedBodyItsNeighbourStays) {
+    struct Case {
+        const char* name;
+        std::function<void(Lab&, GameObject& first)> change;
+        bool firstBlocks;   // the first wall still stops a body at its old place
+        bool aloneAfter;    // the first wall has a body of its own afterwards
+        Vec3 firstNowAt{};  // where a body driven at it finds the first wall afterwards (if it is)
+    };
+    const Case cases[] = {
+        {"unchanged", [](Lab&, GameObject&) {}, true, false},
+        {"moved",
+         [](Lab&, GameObject& w) {
+             w.transform().setPosition({5, 0, 20});
+         },
+         false,
+         true,
+         {5, 0, 20}},
+        {"moved by its parent",
+         [](Lab&, GameObject& w) {
+             w.parent()->transform().setPosition({0, 0, 20});
+         },
+         false,
+         true,
+         {5, 0, 20}},
+        {"shrunk to its far end",
+         [](Lab&, GameObject& w) {
+             auto* box = w.getComponent<BoxCollider>();
+             box->setSize({1, 1, 0.4f});
+             box->setCenter({0, 0, -1.8f});
+         },
+         false, true},
+        {"made a trigger", [](Lab&, GameObject& w) { w.getComponent<BoxCollider>()->setTrigger(true); },
+         false, true},
+        {"disabled", [](Lab&, GameObject& w) { w.getComponent<BoxCollider>()->setEnabled(false); }, false,
+         false},
+        {"destroyed", [](Lab& lab, GameObject& w) { lab.eng.destroy(&w); }, false, false},
+        {"disabled and enabled again",
+         [](Lab&, GameObject& w) {
+             w.getComponent<BoxCollider>()->setEnabled(false);
+             w.getComponent<BoxCollider>()->setEnabled(true);
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lab lab;
+        GameObject* holder = lab.object("Holder");
+        GameObject* first = lab.object("First", {5, 0, 0}, 0, holder);
+        lab.box(first, {1, 1, 4});
+        lab.wall("Second", {5, 0, 6}, {1, 1, 4});
+        Rigidbody* a = lab.mover("A", {0, 0, 0}, {1, 1, 1}, {});
+        Rigidbody* b = lab.mover("B", {0, 0, 6}, {1, 1, 1}, {});
+        a->freezeRotationY = b->freezeRotationY = true;
+        lab.steps(2);
+        ASSERT_EQ(lab.world.bodyCount(), 3u);  // both walls on one shared body
+        c.change(lab, *first);
+        a->setVelocity({5, 0, 0});
+        b->setVelocity({5, 0, 0});
+        lab.steps(50);
+        EXPECT_NEAR(b->position().x, 4.0f, 0.05f);  // the neighbour holds
+        if (c.firstBlocks)
+            EXPECT_NEAR(a->position().x, 4.0f, 0.05f);
+        else
+            EXPECT_NEAR(a->position().x, 5.0f, 1e-3f);
+        EXPECT_EQ(lab.world.bodyCount(), c.aloneAfter ? 4u : 3u);
+        if (c.firstNowAt != Vec3{}) {
+            Rigidbody* probe = lab.mover("Probe", c.firstNowAt - Vec3{0, 0, 4}, {1, 1, 1}, {0, 0, 5});
+            probe->freezeRotationY = true;
+            lab.steps(50);
+            EXPECT_NEAR(probe->position().z, c.firstNowAt.z - 2.5f, 0.05f);
+        }
+    }
+}
+
+TEST(PhysicsSharedStatics, WallPlacedBeforeAnyStepStaysShared) {
+    Lab lab;
+    GameObject* w = lab.wall("Wall", {0, 0, 0}, {1, 1, 1});
+    lab.wall("Other", {0, 0, 30}, {1, 1, 1});
+    // Set where it belongs after the collider was added, as a loader or a spawner does.
+    w->transform().setPosition({5, 0, 0});
+    w->transform().setEulerAngles({0, 90, 0});
+    w->getComponent<BoxCollider>()->setSize({4, 1, 1});  // 4 m across X, turned: 4 m along Z
+    Rigidbody* rb = lab.mover("Body", {0, 0, 1.5f}, {1, 1, 1}, {5, 0, 0});
+    rb->freezeRotationY = true;
+    lab.steps(50);
+    EXPECT_EQ(lab.world.bodyCount(), 2u);
+    EXPECT_NEAR(rb->position().x, 4.0f, 0.05f);
+}
+
+TEST(PhysicsSharedStatics, WallUnderADeepTreeFollowsItsRoot) {
+    // Deeper than a watch follows: checked in full each step.
+    for (int depth : {1, 12}) {
+        SCOPED_TRACE(depth);
+        Lab lab;
+        GameObject* root = lab.object("Root");
+        GameObject* parent = root;
+        for (int i = 1; i < depth; ++i) parent = lab.object("Level" + std::to_string(i), {}, 0, parent);
+        lab.box(lab.object("Wall", {5, 0, 0}, 0, parent), {1, 1, 4});
+        lab.wall("Far", {50, 0, 50}, {1, 1, 1});
+        Rigidbody* rb = lab.mover("Body", {0, 0, 0}, {1, 1, 1}, {});
+        rb->freezeRotationY = true;
+        lab.steps(3);
+        ASSERT_EQ(lab.world.bodyCount(), 2u);  // the walls on one shared body, and the body
+        root->transform().setPosition({0, 0, 10});
+        rb->setVelocity({5, 0, 0});
+        lab.steps(50);
+        EXPECT_NEAR(rb->position().x, 5.0f, 1e-3f);
+        Rigidbody* probe = lab.mover("Probe", {0, 0, 10}, {1, 1, 1}, {5, 0, 0});
+        probe->freezeRotationY = true;
+        lab.steps(50);
+        EXPECT_NEAR(probe->position().x, 4.0f, 0.05f);
+    }
+}
+
+TEST(PhysicsSharedStatics, ContactsNameTheColliderThatWasHit) {
+    Lab lab;
+    std::vector<GameObject*> walls;
+    for (int i = 0; i < 5; ++i) {
+        walls.push_back(lab.wall("Wall" + std::to_string(i), {5, 0, float(i) * 4}, {1, 1, 2}));
+        lab.listen(walls.back());
+    }
+    lab.zone("Zone", {2, 0, 8}, {1, 1, 1});
+    lab.listen(lab.eng.find("Zone"));
+    Rigidbody* bus = lab.mover("Bus", {0, 0, 8}, {1, 1, 1}, {5, 0, 0});  // in Wall2's lane
+    bus->freezeRotationY = true;
+    lab.listen(&bus->gameObject());
+    lab.steps(50);
+    ASSERT_EQ(lab.world.bodyCount(), 3u);  // the walls share one body; the zone and the bus their own
+    auto onBus = lab.heard("Bus", "collision");
+    ASSERT_EQ(onBus.size(), 1u);
+    EXPECT_EQ(onBus[0].other, "Wall2");
+    EXPECT_EQ(onBus[0].hit.collider, walls[2]->getComponent<BoxCollider>());
+    EXPECT_EQ(onBus[0].hit.gameObject, walls[2]);
+    EXPECT_EQ(onBus[0].hit.rigidbody, nullptr);
+    EXPECT_NEAR(onBus[0].hit.point.x, 4.5f, 0.05f);
+    EXPECT_NEAR(onBus[0].hit.point.z, 8.0f, 0.55f);
+    auto onWall = lab.heard("Wall2", "collision");
+    ASSERT_EQ(onWall.size(), 1u);
+    EXPECT_EQ(onWall[0].hit.gameObject, &bus->gameObject());
+    for (int i : {0, 1, 3, 4}) EXPECT_TRUE(lab.heard("Wall" + std::to_string(i), "collision").empty()) << i;
+    EXPECT_EQ(lab.heard("Zone", "enter", "Bus").size(), 1u);
+    EXPECT_EQ(lab.heard("Bus", "exit", "Zone").size(), 1u);
+
+    // Moved into another lane after it stood: now it is Wall4 that the next body meets, by name.
+    walls[4]->transform().setPosition({5, 0, -8});
+    Rigidbody* next = lab.mover("Next", {0, 0, -8}, {1, 1, 1}, {5, 0, 0});
+    next->freezeRotationY = true;
+    lab.listen(&next->gameObject());
+    lab.steps(50);
+    auto onNext = lab.heard("Next", "collision");
+    ASSERT_EQ(onNext.size(), 1u);
+    EXPECT_EQ(onNext[0].hit.collider, walls[4]->getComponent<BoxCollider>());
+    EXPECT_EQ(lab.heard("Wall4", "collision", "Next").size(), 1u);
+}
+
 // ---------------------------------------------------------------- bodies coming and going
 
 TEST(PhysicsLifecycle, BodiesFollowTheComponents) {
@@ -869,11 +1048,17 @@ TEST(PhysicsLifecycle, BodiesFollowTheComponents) {
         {"bus destroyed", [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")); }, 1},
         {"one bus collider disabled",
          [](Lab& lab) { lab.eng.find("Front")->getComponent<BoxCollider>()->setEnabled(false); }, 2},
-        // Its colliders then stand alone, one static body each.
+        // Its colliders then are static obstacles, on the wall's shared body.
         {"bus rigidbody disabled",
-         [](Lab& lab) { lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false); }, 3},
+         [](Lab& lab) { lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false); }, 1},
         {"bus rigidbody destroyed",
-         [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")->getComponent<Rigidbody>()); }, 3},
+         [](Lab& lab) { lab.eng.destroy(lab.eng.find("Bus")->getComponent<Rigidbody>()); }, 1},
+        {"bus rigidbody disabled, then a bus collider made a trigger",
+         [](Lab& lab) {
+             lab.eng.find("Bus")->getComponent<Rigidbody>()->setEnabled(false);
+             lab.eng.find("Front")->getComponent<BoxCollider>()->setTrigger(true);
+         },
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -920,7 +1105,7 @@ TEST(PhysicsLifecycle, ColliderPutUnderAnotherBodyJoinsIt) {
         bus->setVelocity({5, 0, 0});
         lab.steps(50);
         EXPECT_EQ(crate->getComponent<BoxCollider>()->attachedRigidbody(), into ? bus : nullptr);
-        EXPECT_EQ(lab.world.bodyCount(), into ? 2u : 3u);
+        EXPECT_EQ(lab.world.bodyCount(), 2u);  // the bus, and the shared body of the wall (and crate)
         if (into) {
             EXPECT_NEAR(bus->position().x, 4.0f, 0.05f);  // the crate it carries meets the wall
         } else {

@@ -35,7 +35,7 @@ protected:
         GameObject* g = root("Obstacle");
         g->transform().setPosition({x, 0, 5 + gap + 1});
         auto* box = g->addComponent<engine::BoxCollider>();
-        box->size = {2, 2, 2};
+        box->setSize({2, 2, 2});
         activate(g);
         return box;
     }
@@ -143,7 +143,7 @@ TEST_F(SensorTest, TheObstacleReportedLastIsMeasured) {
 
 TEST_F(SensorTest, TriggerVolumesAreNoObstacles) {
     auto* box = obstacle(0.2f);
-    box->isTrigger = true;
+    box->setTrigger(true);
     report(*box);
     frames(1);
     EXPECT_FALSE(bus.sensor->colliding);
@@ -264,7 +264,7 @@ TEST_F(ShippedSensorTest, EachBusSoundsTheBandOfTheGapAtItsBumpers) {
                 // 4 m wide and deep: it fills the sensor's volume from its near face on.
                 GameObject* wall = eng->createObject("Wall");
                 wall->transform().setPosition({0, 1.5f, front ? face + c.gap + 2 : face - c.gap - 2});
-                wall->addComponent<engine::BoxCollider>()->size = {4, 3, 4};
+                wall->addComponent<engine::BoxCollider>()->setSize({4, 3, 4});
                 eng->runFor(0.1f, 0.02f);
 
                 EXPECT_TRUE(sensor->colliding);

@@ -70,7 +70,7 @@ struct Rig {
         rb = bus->addComponent<engine::Rigidbody>();
         GameObject* body = eng.createObject("Body", bus);
         body->transform().setLocalPosition({0, 1.5f, 0});
-        body->addComponent<engine::BoxCollider>()->size = {2.5f, 3, 9};
+        body->addComponent<engine::BoxCollider>()->setSize({2.5f, 3, 9});
         vc = bus->addComponent<VehicleController>();
         vc->semiAutomaticGearbox = true;
         vc->StartEngine();
@@ -101,7 +101,7 @@ GameObject* addBox(engine::Engine& eng, const std::string& name, Vec3 pos, Vec3 
     GameObject* o = eng.createObject(name);
     o->transform().setPosition(pos);
     if (mass > 0) o->addComponent<engine::Rigidbody>()->mass = mass;
-    o->addComponent<engine::BoxCollider>()->size = size;
+    o->addComponent<engine::BoxCollider>()->setSize(size);
     return o;
 }
 

@@ -36,7 +36,7 @@ void SensorScript::onStart() {
 }
 
 void SensorScript::onTriggerStay(engine::Collider& other) {
-    if (other.isTrigger) return;
+    if (other.isTrigger()) return;
     colliding = true;
     col = &other;
 }

@@ -20,8 +20,11 @@ namespace physics_detail {
 struct Body {
     PhysicsWorld* world = nullptr;
     b2Body* body = nullptr;
-    Rigidbody* rigidbody = nullptr;  // null: the static body of a single collider
-    GameObject* object = nullptr;    // whose transform the body follows and moves
+    Rigidbody* rigidbody = nullptr;  // null: a static body
+    // A static body that stands at the origin and carries the fixtures of many colliders, each built
+    // where its own object stands; it follows no object.
+    bool shared = false;
+    GameObject* object = nullptr;  // whose transform the body follows and moves; null when shared
     std::vector<Collider*> colliders;
     size_t slot = 0;  // index in the world's list
 
@@ -47,9 +50,10 @@ struct Body {
     b2Vec2 positionBeforeStep{0, 0};  // for frozen coordinates
 };
 
-// What a static body was last found agreeing with, kept in one array beside the world's list of static
-// bodies, so that the check before each step reads it and the collider without going through the body
-// and the object tree. Armed only for a body of one collider on the body's own object.
+// What a static collider was last found agreeing with, kept in an array beside the world's list of
+// static bodies (or of the colliders on shared bodies), so that the check before each step reads it and
+// the collider without going through the body and the object tree. Armed only for a collider whose
+// fixture was built where its object now stands.
 struct StaticWatch {
     static constexpr int kMaxChain = 8;  // deeper objects are checked in full
     Collider* collider = nullptr;        // null: not armed

@@ -8,11 +8,33 @@
 
 namespace engine {
 
-ENGINE_REGISTER(Collider, "Collider", "") { t.field("isTrigger", &Collider::isTrigger); }
+ENGINE_REGISTER(Collider, "Collider", "") {
+    t.property("isTrigger", &Collider::isTrigger, &Collider::setTrigger);
+}
 
 ENGINE_REGISTER(BoxCollider, "BoxCollider", "Collider") {
-    t.field("center", &BoxCollider::center);
-    t.field("size", &BoxCollider::size);
+    t.property("center", &BoxCollider::center, &BoxCollider::setCenter);
+    t.property("size", &BoxCollider::size, &BoxCollider::setSize);
+}
+
+std::atomic<uint64_t> Collider::fieldWrites_{0};
+
+void Collider::setTrigger(bool trigger) {
+    if (trigger == isTrigger_) return;
+    isTrigger_ = trigger;
+    fieldChanged();
+}
+
+void BoxCollider::setCenter(Vec3 center) {
+    if (center == center_) return;
+    center_ = center;
+    fieldChanged();
+}
+
+void BoxCollider::setSize(Vec3 size) {
+    if (size == size_) return;
+    size_ = size;
+    fieldChanged();
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -38,9 +60,9 @@ Bounds Collider::bounds() const {
 }
 
 void BoxCollider::localCorners(Vec3 (&corners)[8]) const {
-    Vec3 h{std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f, std::fabs(size.z) * 0.5f};
+    Vec3 h{std::fabs(size_.x) * 0.5f, std::fabs(size_.y) * 0.5f, std::fabs(size_.z) * 0.5f};
     for (int i = 0; i < 8; ++i)
-        corners[i] = center + Vec3{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        corners[i] = center_ + Vec3{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 // collider's object and, when the collider is part of a Rigidbody on another object, to every
 // component of that object too: the bus's object hears about the contacts of the colliders of its
 // children. Disabled behaviours hear them as well; objects that are being destroyed hear nothing more.
+#include <atomic>
 #include <cstdint>
 
 #include "platform/core/math.h"
@@ -57,7 +58,8 @@ public:
     // watched when one side is on a dynamic or kinematic body (Box2D watches pairs with a dynamic side,
     // the platform adds the kinematic ones), so two static colliders never report. A solid contact
     // needs a dynamic side: only a dynamic body is stopped by one.
-    bool isTrigger = false;
+    bool isTrigger() const { return isTrigger_; }
+    void setTrigger(bool trigger);
 
     // The Rigidbody whose body this collider is part of (on the object or its nearest ancestor), or null.
     Rigidbody* attachedRigidbody() const;
@@ -73,10 +75,16 @@ protected:
         bool operator==(const ShapeKey&) const = default;
     };
     virtual ShapeKey shapeKey() const = 0;
+    // Every change of a field that makes the fixture counts here, so that a world that finds the count
+    // as it was needs to read no collider. The count is shared by every engine of the process.
+    static void fieldChanged() { fieldWrites_.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     friend class PhysicsWorld;
     friend class physics_detail::ContactBook;
+    static uint64_t fieldWrites() { return fieldWrites_.load(std::memory_order_relaxed); }
+    static std::atomic<uint64_t> fieldWrites_;
+    bool isTrigger_ = false;
     physics_detail::Body* body_ = nullptr;
     b2Fixture* fixture_ = nullptr;
     uint64_t id_ = 0;  // per registration with the world; orders contact pairs
@@ -86,18 +94,33 @@ private:
     uint64_t builtRelativeVersion_ = 0;
     Vec2 builtHull_[8];
     int builtHullCount_ = 0;
+    // On a shared static body: the transform version its fixture was built at, its index in the
+    // world's list of shared colliders, and the step count when it joined.
+    uint64_t builtWorldVersion_ = 0;
+    size_t sharedIndex_ = 0;
+    uint64_t joinedStep_ = 0;
+    // Found moving or changing after it had stood through a step: it keeps a body of its own.
+    bool standsAlone_ = false;
 };
 
 class BoxCollider : public Collider {
     ENGINE_COMPONENT(BoxCollider)
 public:
-    Vec3 center{};       // local offset of the box's centre
-    Vec3 size{1, 1, 1};  // local size; X and Z make the footprint, Y the height of the bounds
+    // The local offset of the box's centre.
+    Vec3 center() const { return center_; }
+    void setCenter(Vec3 center);
+    // The local size; X and Z make the footprint, Y the height of the bounds.
+    Vec3 size() const { return size_; }
+    void setSize(Vec3 size);
 
     void localCorners(Vec3 (&corners)[8]) const override;
 
 protected:
-    ShapeKey shapeKey() const override { return {center, size}; }
+    ShapeKey shapeKey() const override { return {center_, size_}; }
+
+private:
+    Vec3 center_{};
+    Vec3 size_{1, 1, 1};
 };
 
 }  // namespace engine

@@ -36,6 +36,19 @@ PlanePose poseOf(const Transform& t) {
 
 Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
+// A shape built in the frame of a body with the given pose, moved into world space the way Box2D
+// places a body's fixtures, for a body that stands at the origin.
+b2PolygonShape placed(const b2PolygonShape& local, const PlanePose& pose) {
+    b2Transform xf(pose.position, b2Rot(pose.angle));
+    b2PolygonShape world = local;
+    for (int i = 0; i < local.m_count; ++i) {
+        world.m_vertices[i] = b2Mul(xf, local.m_vertices[i]);
+        world.m_normals[i] = b2Mul(xf.q, local.m_normals[i]);
+    }
+    world.m_centroid = b2Mul(xf, local.m_centroid);
+    return world;
+}
+
 // The corners of a collider's solid in the plane frame of a body whose object has the given pose.
 void footprintPoints(const Collider& c, const PlanePose& body, b2Vec2 (&points)[8]) {
     Vec3 corners[8];
@@ -108,7 +121,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
 PhysicsWorld::~PhysicsWorld() {
     engine_.removeSystem(this);
     world_->SetContactListener(nullptr);
-    for (auto* list : {&statics_, &moving_}) {
+    for (auto* list : {&statics_, &moving_, &shared_}) {
         for (auto& b : *list) {
             if (Rigidbody* rb = b->rigidbody) {
                 storeVelocity(*b);
@@ -122,6 +135,7 @@ PhysicsWorld::~PhysicsWorld() {
     }
     statics_.clear();
     moving_.clear();
+    shared_.clear();
     world_.reset();
 }
 
@@ -168,7 +182,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     if (Body* b = bodyFor(c))
         attach(c, *b);
     else
-        attach(c, newBody(c.gameObject(), nullptr));
+        attachStatic(c);
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -211,7 +225,10 @@ PhysicsWorld::Body& PhysicsWorld::newBody(GameObject& object, Rigidbody* rb) {
     rec->writtenPosition = rec->body->GetPosition();
     rec->writtenAngle = rec->body->GetAngle();
     auto& list = listOf(*rec);
-    if (!rb) watches_.emplace_back();  // armed by the first step's check
+    if (!rb) {
+        watches_.emplace_back();  // armed by the first step's check
+        allArmed_ = false;
+    }
     list.push_back(std::move(rec));
     return *list.back();
 }
@@ -240,7 +257,7 @@ void PhysicsWorld::storeVelocity(Body& b) {
 }
 
 std::vector<std::unique_ptr<PhysicsWorld::Body>>& PhysicsWorld::listOf(const Body& b) {
-    return b.rigidbody ? moving_ : statics_;
+    return b.rigidbody ? moving_ : b.shared ? shared_ : statics_;
 }
 
 PhysicsWorld::Body* PhysicsWorld::bodyFor(const Collider& c) const {
@@ -255,12 +272,42 @@ void PhysicsWorld::attach(Collider& c, Body& b) {
     buildFixture(c, b);
 }
 
+void PhysicsWorld::attachStatic(Collider& c) {
+    if (c.isTrigger_ || c.standsAlone_) {
+        attach(c, newBody(c.gameObject(), nullptr));
+        return;
+    }
+    Body& b = sharedWithRoom();
+    c.sharedIndex_ = sharedColliders_.size();
+    c.joinedStep_ = steps_;
+    sharedColliders_.push_back(&c);
+    sharedWatches_.emplace_back();  // armed by the next step's check
+    allArmed_ = false;
+    attach(c, b);
+}
+
+PhysicsWorld::Body& PhysicsWorld::sharedWithRoom() {
+    // Box2D unlinks a fixture by walking its body's list: a bounded list keeps that cheap.
+    for (auto it = shared_.rbegin(); it != shared_.rend(); ++it)
+        if ((*it)->colliders.size() < kSharedColliders) return **it;
+    auto rec = std::make_unique<Body>();
+    rec->world = this;
+    rec->shared = true;
+    rec->slot = shared_.size();
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+    rec->body = world_->CreateBody(&def);
+    shared_.push_back(std::move(rec));
+    return *shared_.back();
+}
+
 void PhysicsWorld::rebind(Collider& c) {
     detach(c);
     if (Body* b = bodyFor(c))
         attach(c, *b);
     else
-        attach(c, newBody(c.gameObject(), nullptr));
+        attachStatic(c);
 }
 
 void PhysicsWorld::detach(Collider& c) {
@@ -271,10 +318,19 @@ void PhysicsWorld::detach(Collider& c) {
     c.fixture_ = nullptr;
     c.body_ = nullptr;
     std::erase(b->colliders, &c);
-    if (b->rigidbody)
+    if (b->shared) {
+        size_t i = c.sharedIndex_;
+        sharedColliders_[i] = sharedColliders_.back();
+        sharedWatches_[i] = sharedWatches_.back();
+        sharedColliders_[i]->sharedIndex_ = i;
+        sharedColliders_.pop_back();
+        sharedWatches_.pop_back();
+        if (b->colliders.empty()) destroyBody(*b);
+    } else if (b->rigidbody) {
         applyMass(*b);
-    else
+    } else {
         destroyBody(*b);
+    }
 }
 
 void PhysicsWorld::buildFixture(Collider& c, Body& b) {
@@ -284,27 +340,31 @@ void PhysicsWorld::buildFixture(Collider& c, Body& b) {
         c.fixture_ = nullptr;
     }
     // Relative to the object's pose rather than the body's: code may have moved the object since the
-    // last step, and the body follows it before the next.
-    PlanePose pose = poseOf(b.object->transform());
+    // last step, and the body follows it before the next. On a shared body, the shape is the one a
+    // body of its own would carry, placed where that body would stand.
+    PlanePose pose = poseOf(b.shared ? c.transform() : b.object->transform());
     b2Vec2 points[8];
     footprintPoints(c, pose, points);
     b2Vec2 hull[8];
     int count = physics_detail::convexHull(points, 8, hull);
     b2PolygonShape shape = physics_detail::footprintShape(hull, count, points, 8);
+    if (b.shared) shape = placed(shape, pose);
 
     b2FixtureDef def;
     def.shape = &shape;
-    def.isSensor = c.isTrigger;
-    def.density = c.isTrigger ? 0.0f : 1.0f;  // only the proportions matter; triggers weigh nothing
+    def.isSensor = c.isTrigger_;
+    def.density = c.isTrigger_ ? 0.0f : 1.0f;  // only the proportions matter; triggers weigh nothing
     def.friction = kFriction;
     def.restitution = 0;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.fixture_ = b.body->CreateFixture(&def);
 
     c.builtKey_ = c.shapeKey();
-    c.builtTrigger_ = c.isTrigger;
-    c.builtRelativeVersion_ =
-        &c.gameObject() == b.object ? 0 : c.transform().version() - b.object->transform().version();
+    c.builtTrigger_ = c.isTrigger_;
+    c.builtRelativeVersion_ = b.shared || &c.gameObject() == b.object
+                                  ? 0
+                                  : c.transform().version() - b.object->transform().version();
+    c.builtWorldVersion_ = c.transform().version();
     c.builtHullCount_ = count;
     for (int i = 0; i < count; ++i) c.builtHull_[i] = {hull[i].x, hull[i].y};
     if (b.rigidbody) applyMass(b);
@@ -373,22 +433,12 @@ void PhysicsWorld::onFixedStep(float dt) {
     const uint64_t writes = Transform::watchedWrites();
     const bool chainsAsArmed = writes == watchedWritesSeen_;
     watchedWritesSeen_ = writes;
-    // The colliders lie apart in memory and each check waits on one: asked for a few checks ahead,
-    // they are there when their check comes.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < statics_.size(); ++i) {
-        if (i + kAhead < watches_.size()) {
-            // The check reads the collider's first line (its type), its trigger flag and the shape
-            // fields near its end: the object's first four lines hold them.
-            // A watch that has not been armed yet holds no collider.
-            if (const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider))
-                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
-        }
-        if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
-        Body& b = *statics_[i];
-        if (!staticUnchanged(b)) syncIn(b, dt);
-        arm(watches_[i], b);
-    }
+    // The same for the colliders' own fields: while neither count moved and every watch is armed,
+    // every static collider is as its fixture was built, and none needs reading.
+    const uint64_t fields = Collider::fieldWrites();
+    const bool fieldsAsSeen = fields == fieldWritesSeen_;
+    fieldWritesSeen_ = fields;
+    if (!chainsAsArmed || !fieldsAsSeen || !allArmed_) checkStatics(dt, chainsAsArmed);
     for (auto& b : moving_) syncIn(*b, dt);
     // Colliders that were moved under another body (or out from under theirs) change bodies now
     // that the lists are no longer walked.
@@ -396,6 +446,7 @@ void PhysicsWorld::onFixedStep(float dt) {
     rebind_.clear();
     for (Collider* c : moved) rebind(*c);
     world_->Step(dt, kVelocityIterations, kPositionIterations);
+    ++steps_;
     // Box2D updates its contacts at the start of a step, from the poses before it. A pass without
     // time (it only updates contacts) makes them those of the poses the step ended with, which are
     // the ones the transforms show when the callbacks come.
@@ -413,18 +464,48 @@ void PhysicsWorld::onFixedStep(float dt) {
     events_ = std::move(events);
 }
 
+void PhysicsWorld::checkStatics(float dt, bool chainsAsArmed) {
+    allArmed_ = true;
+    // The colliders lie apart in memory and each check waits on one: asked for a few checks ahead,
+    // they are there when their check comes.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < statics_.size(); ++i) {
+        if (i + kAhead < watches_.size()) {
+            // The check reads the collider's first line (its type), its trigger flag and the shape
+            // fields near its end: the object's first four lines hold them.
+            // A watch that has not been armed yet holds no collider.
+            if (const char* c = reinterpret_cast<const char*>(watches_[i + kAhead].collider))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+        }
+        if (watchedUnchanged(watches_[i], chainsAsArmed)) continue;
+        Body& b = *statics_[i];
+        if (!staticUnchanged(b)) syncIn(b, dt);
+        arm(watches_[i], b);
+        if (!watches_[i].collider) allArmed_ = false;
+    }
+    for (size_t i = 0; i < sharedColliders_.size(); ++i) {
+        if (i + kAhead < sharedWatches_.size()) {
+            if (const char* c = reinterpret_cast<const char*>(sharedWatches_[i + kAhead].collider))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
+        }
+        if (watchedUnchanged(sharedWatches_[i], chainsAsArmed)) continue;
+        checkShared(*sharedColliders_[i]);
+        if (!sharedWatches_[i].collider) allArmed_ = false;
+    }
+}
+
 bool PhysicsWorld::staticUnchanged(const Body& b) const {
     // Most of a level's bodies are static obstacles that nothing moves: the checks syncIn would make
     // for one, in short. A static body holds exactly one collider, on the body's own object.
     if (b.colliders.size() != 1) return false;
     const Collider& c = *b.colliders.front();
     return &c.gameObject() == b.object && b.object->transform().version() == b.version &&
-           c.isTrigger == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
+           c.isTrigger_ == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
 }
 
 bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w, bool chainsAsArmed) {
     const Collider* c = w.collider;
-    if (!c || c->isTrigger != w.builtTrigger) return false;
+    if (!c || c->isTrigger_ != w.builtTrigger) return false;
     if (const Collider::ShapeKey key = c->shapeKey(); !(key.a == w.builtShapeA) || !(key.b == w.builtShapeB))
         return false;
     if (chainsAsArmed) return true;
@@ -435,26 +516,50 @@ bool PhysicsWorld::watchedUnchanged(const physics_detail::StaticWatch& w, bool c
     return true;
 }
 
+void PhysicsWorld::checkShared(Collider& c) {
+    sharedWatches_[c.sharedIndex_] = {};
+    const bool unchanged = c.transform().version() == c.builtWorldVersion_ &&
+                           c.isTrigger_ == c.builtTrigger_ && c.shapeKey() == c.builtKey_;
+    if (!unchanged) {
+        const bool carried = bodyFor(c) != nullptr;
+        if (carried || c.isTrigger_ || steps_ != c.joinedStep_) {
+            // Changed by code after it stood through a step: it will likely change again, and a body
+            // of its own follows it at the cost of one pose. The rebinding happens after the checks.
+            if (!carried) c.standsAlone_ = true;
+            rebind_.push_back(&c);
+            return;
+        }
+        // Placed or shaped after it was added and before any step: it still never moved.
+        buildFixture(c, *c.body_);
+    }
+    armChain(sharedWatches_[c.sharedIndex_], c, c.gameObject(), c.builtWorldVersion_);
+}
+
 void PhysicsWorld::arm(physics_detail::StaticWatch& w, const Body& b) {
     w = {};
     // The step's checks have just made the body agree with its object; a body that syncIn handed to
     // the rebinding is destroyed before the next step and its watch with it.
     if (b.colliders.size() != 1 || &b.colliders.front()->gameObject() != b.object) return;
+    armChain(w, *b.colliders.front(), *b.object, b.version);
+}
+
+void PhysicsWorld::armChain(physics_detail::StaticWatch& w, Collider& c, const GameObject& object,
+                            uint64_t version) {
+    w = {};
     int n = 0;
-    for (const GameObject* g = b.object; g; g = g->parent()) {
+    for (const GameObject* g = &object; g; g = g->parent()) {
         if (n == physics_detail::StaticWatch::kMaxChain) return;
         g->transform().markWatched();
         w.chain[n] = &g->transform();
         w.versions[n] = g->transform().ownVersion();
         ++n;
     }
-    if (b.object->transform().version() != b.version) return;
-    const Collider& c = *b.colliders.front();
+    if (object.transform().version() != version) return;
     w.chainLength = n;
     w.builtTrigger = c.builtTrigger_;
     w.builtShapeA = c.builtKey_.a;
     w.builtShapeB = c.builtKey_.b;
-    w.collider = b.colliders.front();
+    w.collider = &c;
 }
 
 void PhysicsWorld::syncIn(Body& b, float dt) {
@@ -479,7 +584,7 @@ void PhysicsWorld::syncIn(Body& b, float dt) {
             rebind_.push_back(c);
             continue;
         }
-        bool rebuild = shifted || c->shapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_;
+        bool rebuild = shifted || c->shapeKey() != c->builtKey_ || c->isTrigger_ != c->builtTrigger_;
         if (!rebuild && moved) {
             // A teleport keeps the footprint unless the object was also scaled, pitched or rolled.
             b2Vec2 points[8], hull[8];
