@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/core/log.h"
+
 namespace engine::gl {
 
 namespace {
@@ -95,12 +97,23 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
 }
 
 bool PostPass::init(std::string* error) {
+    // The copy is built here, so that a driver that cannot build it fails the start with its reason;
+    // the effects are built on first use, since each linked program holds a couple of megabytes in a
+    // software driver and most quality levels never use them.
     if (!build(copy_, "copy", "", error)) return false;
-    if (!build(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n", error)) return false;
-    if (!build(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n", error))
-        return false;
+    copy_.tried = true;
     glGenVertexArrays(1, &vao_);
     return true;
+}
+
+PostPass::Variant* PostPass::ready(Variant& v, const char* name, const char* defines) {
+    if (!v.tried) {
+        v.tried = true;
+        std::string why;
+        v.built = build(v, name, defines, &why);
+        if (!v.built) log::warn("post effect ", name, ": ", why, "; drawing without it");
+    }
+    return v.built ? &v : nullptr;
 }
 
 // Filtering the small dirt texture up to the screen at every pixel of every frame was a sixth of a
@@ -126,12 +139,15 @@ void PostPass::stretchDirt(int width, int height) {
 
 void PostPass::present(const RenderTarget& source, int width, int height, const PostSettings& settings) {
     Variant* v = &copy_;
-    if (settings.smoothEdges) v = &smooth_;
-    if (settings.lensDirt > 0) {
-        if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
-        stretchDirt(width, height);
-        v = &smoothDirt_;
-    }
+    if (settings.smoothEdges)
+        if (Variant* smooth = ready(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n")) v = smooth;
+    if (settings.lensDirt > 0)
+        if (Variant* dirt =
+                ready(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n")) {
+            if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
+            stretchDirt(width, height);
+            v = dirt;
+        }
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -29,8 +29,11 @@ private:
     struct Variant {
         Program program;
         int source = -1, dirt = -1, dirtStrength = -1;
+        bool tried = false, built = false;
     };
     bool build(Variant& v, const char* name, const char* defines, std::string* error);
+    Variant* ready(Variant& v, const char* name,
+                   const char* defines);  // built on first use; null if it fails
     void stretchDirt(int width, int height);
 
     Variant copy_, smooth_, smoothDirt_;

@@ -214,17 +214,18 @@ ScenePass::Lit* ScenePass::lit(bool textured, int variant, bool ground) {
 }
 
 bool ScenePass::init(std::string* error) {
-    for (bool textured : {false, true})
-        for (bool ground : {false, true}) {
-            Lit& l = lit_[textured][0][ground];
-            l.tried = true;
-            std::string head = defines(textured, 0, ground);
-            std::string vertex = head + kInstanceHead + kLitVertex, fragment = head + kLitFragment;
-            if (!l.program.build(textured ? "textured" : "plain", vertex.c_str(), fragment.c_str(), error))
-                return false;
-            l.built = true;
-            locate(l.program, l.u);
-        }
+    // Only the plain program is built here, so that a driver that cannot build the lit shader fails
+    // the start with its reason. The others are built on first use: each linked program holds a
+    // couple of megabytes in a software driver, and a quality level draws with few of them.
+    {
+        Lit& l = lit_[false][0][false];
+        l.tried = true;
+        std::string head = defines(false, 0, false);
+        std::string vertex = head + kInstanceHead + kLitVertex, fragment = head + kLitFragment;
+        if (!l.program.build("plain", vertex.c_str(), fragment.c_str(), error)) return false;
+        l.built = true;
+        locate(l.program, l.u);
+    }
     std::string depth = concat(kInstanceHead, kDepthVertex);
     if (!depth_.build("shadow depth", depth.c_str(), kDepthFragment, error)) return false;
     depthViewProjection_ = depth_.uniform("uViewProjection");
@@ -482,8 +483,10 @@ void ScenePass::drawRuns(const SceneView& view, bool blended) {
     const TextureLibrary::Entry* boundTexture = nullptr;
     for (const Run& r : runs_) {
         if (r.blended != blended) continue;
-        // Never null: the plain variants are built at start, and shadows are on only once theirs are.
+        // Shadows are on only once their variants are built; a plain variant that failed to build
+        // on first use (the reason is logged) leaves its runs undrawn.
         const Lit* want = lit(r.texture != nullptr, r.receivesShadow ? variant_ : 0, r.ground);
+        if (!want) continue;
         if (want != current) {
             setCommon(want->program, want->u, view);
             current = want;
