@@ -28,6 +28,7 @@ uniform sampler2D uSource;
 #ifdef LENS_DIRT
 uniform sampler2D uDirt;
 uniform float uDirtStrength;
+uniform vec3 uDirtTint;
 #endif
 in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
@@ -70,9 +71,10 @@ void main() {
 #endif
 #ifdef LENS_DIRT
     // Dirt shows where the picture is bright, as light scattering on a smudged lens would. The dirt
-    // comes stretched to the output's size already, so one unfiltered fetch reads it.
-    vec3 dirt = texelFetch(uDirt, ivec2(gl_FragCoord.xy), 0).rgb;
-    color += dirt * uDirtStrength * (0.25 + luma(color));
+    // comes stretched to the output's size already, in one channel, so one unfiltered fetch of a
+    // byte reads it.
+    float dirt = texelFetch(uDirt, ivec2(gl_FragCoord.xy), 0).r;
+    color += uDirtTint * (dirt * uDirtStrength * (0.25 + luma(color)));
 #endif
     fragColor = vec4(color, 1.0);
 }
@@ -82,6 +84,14 @@ void main() {
 
 PostPass::~PostPass() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    releaseDirt();
+}
+
+void PostPass::releaseDirt() {
+    if (dirtFramebuffer_) glDeleteFramebuffers(1, &dirtFramebuffer_);
+    if (dirtStretched_) glDeleteTextures(1, &dirtStretched_);
+    dirtFramebuffer_ = dirtStretched_ = 0;
+    dirtWidth_ = dirtHeight_ = 0;
 }
 
 bool PostPass::build(Variant& v, const char* name, const char* defines, std::string* error) {
@@ -90,9 +100,12 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
     v.source = v.program.uniform("uSource");
     v.dirt = v.program.uniform("uDirt");
     v.dirtStrength = v.program.uniform("uDirtStrength");
+    v.dirtTint = v.program.uniform("uDirtTint");
     v.program.use();
     glUniform1i(v.source, 0);
     if (v.dirt >= 0) glUniform1i(v.dirt, 1);
+    // The dirt texture's green and blue are its red scaled by these.
+    if (v.dirtTint >= 0) glUniform3f(v.dirtTint, 1.0f, 0.95f, 0.85f);
     return true;
 }
 
@@ -118,12 +131,28 @@ PostPass::Variant* PostPass::ready(Variant& v, const char* name, const char* def
 
 // Filtering the small dirt texture up to the screen at every pixel of every frame was a sixth of a
 // frame on a software rasteriser; filtered once into a screen-sized copy, the same picture costs a fetch.
-void PostPass::stretchDirt(int width, int height) {
-    if (dirtStretched_ && dirtStretched_->width() == width && dirtStretched_->height() == height) return;
+// The copy keeps one byte a pixel (the dirt is one tint throughout) and no depth buffer: at 1280x720
+// that is 0.9 MB instead of 7.4 MB.
+bool PostPass::stretchDirt(int width, int height) {
+    if (dirtStretched_ && dirtWidth_ == width && dirtHeight_ == height) return true;
+    releaseDirt();
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    dirtStretched_ = std::make_unique<RenderTarget>(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, dirtStretched_->framebuffer());
+    glGenTextures(1, &dirtStretched_);
+    glBindTexture(GL_TEXTURE_2D, dirtStretched_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &dirtFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, dirtFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dirtStretched_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+        releaseDirt();
+        return false;
+    }
+    dirtWidth_ = width;
+    dirtHeight_ = height;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -135,6 +164,7 @@ void PostPass::stretchDirt(int width, int height) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    return true;
 }
 
 void PostPass::present(const RenderTarget& source, int width, int height, const PostSettings& settings) {
@@ -145,8 +175,7 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
         if (Variant* dirt =
                 ready(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n")) {
             if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
-            stretchDirt(width, height);
-            v = dirt;
+            if (stretchDirt(width, height)) v = dirt;
         }
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -158,7 +187,7 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
     glBindTexture(GL_TEXTURE_2D, source.colorTexture());
     if (v->dirt >= 0) {
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, dirtStretched_->colorTexture());
+        glBindTexture(GL_TEXTURE_2D, dirtStretched_);
         glActiveTexture(GL_TEXTURE0);
     }
     glBindVertexArray(vao_);

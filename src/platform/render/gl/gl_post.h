@@ -28,18 +28,23 @@ public:
 private:
     struct Variant {
         Program program;
-        int source = -1, dirt = -1, dirtStrength = -1;
+        int source = -1, dirt = -1, dirtStrength = -1, dirtTint = -1;
         bool tried = false, built = false;
     };
     bool build(Variant& v, const char* name, const char* defines, std::string* error);
-    Variant* ready(Variant& v, const char* name,
-                   const char* defines);  // built on first use; null if it fails
-    void stretchDirt(int width, int height);
+    // Built on first use; null if it fails.
+    Variant* ready(Variant& v, const char* name, const char* defines);
+    // False when the driver cannot draw the stretched copy: the frame goes without dirt.
+    bool stretchDirt(int width, int height);
+
+    void releaseDirt();
 
     Variant copy_, smooth_, smoothDirt_;
     unsigned vao_ = 0;
     std::unique_ptr<Texture> dirt_;
-    std::unique_ptr<RenderTarget> dirtStretched_;  // dirt_ filtered to the output's size
+    // dirt_ filtered to the output's size, one channel: the dirt's colour is one tint throughout.
+    unsigned dirtStretched_ = 0, dirtFramebuffer_ = 0;
+    int dirtWidth_ = 0, dirtHeight_ = 0;
 };
 
 }  // namespace engine::gl
