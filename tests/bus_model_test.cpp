@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -285,6 +286,40 @@ TEST_F(BusVisualsTest, AStandingBusLeavesItsWheelsAlone) {
     run(0.5f);
     EXPECT_EQ(wheel->transform().localRotation().z, q.z);
     EXPECT_EQ(wheel->transform().localRotation().w, q.w);
+}
+
+TEST(BusVisualsWrap, WrapsATurnExactlyAsFmodDoes) {
+    // The spin is kept in one turn without calling fmod for the common sum; whatever the sum, the bits
+    // must be fmod's, or a wheel's pose would drift from the one a run before showed.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           1.5f,
+                           -1.5f,
+                           359.99997f,
+                           360.0f,
+                           -360.0f,
+                           360.00003f,
+                           719.5f,
+                           720.0f,
+                           -719.5f,
+                           1e9f,
+                           -1e9f,
+                           1e-30f,
+                           inf,
+                           -inf,
+                           std::nextafter(360.0f, 0.0f),
+                           -std::nextafter(360.0f, 0.0f)};
+    for (float v : cases) {
+        const float want = std::fmod(v, 360.0f);
+        const float got = game::BusVisuals::wrapTurn(v);
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << v;
+        else
+            EXPECT_EQ(got, want) << v;
+    }
+    EXPECT_TRUE(std::isnan(game::BusVisuals::wrapTurn(std::nanf(""))));
 }
 
 // ---------------------------------------------------------------- in the level

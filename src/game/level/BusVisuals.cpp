@@ -16,6 +16,13 @@ ENGINE_REGISTER(BusVisuals, "BusVisuals", "") {
     t.field("brakeLightOn", &BusVisuals::brakeLightOn);
 }
 
+float BusVisuals::wrapTurn(float degrees) {
+    // A frame turns a wheel by far less than a turn, so the sum is nearly always within one turn of 0,
+    // where fmod would return it unchanged: the library call is kept for the rest (and for NaN).
+    if (std::fabs(degrees) < 360.0f) return degrees;
+    return std::fmod(degrees, 360.0f);
+}
+
 bool BusVisuals::braking(const engine::VehicleController& vc) {
     const engine::DriverControls& c = vc.controls();
     if (c.handbrake) return true;
@@ -52,7 +59,7 @@ void BusVisuals::onUpdate() {
     // that waits for a change (the shadow map) redraws.
     if (speed != 0 || steer != steer_) {
         if (wheelRadius > 0)
-            spin_ = std::fmod(spin_ + speed * time().deltaTime() / wheelRadius * engine::kRadToDeg, 360.0f);
+            spin_ = wrapTurn(spin_ + speed * time().deltaTime() / wheelRadius * engine::kRadToDeg);
         if (spin_ < 0) spin_ += 360.0f;
         steer_ = steer;
         pose();

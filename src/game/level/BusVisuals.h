@@ -41,6 +41,8 @@ public:
     // Whether the controls the controller applied in its last step slow the bus: the brake pedal going
     // forward, the gas pedal in reverse (where the pedals swap roles), or the handbrake.
     static bool braking(const engine::VehicleController& vc);
+    // fmod(degrees, 360): the same result, without the library call for the usual sum under one turn.
+    static float wrapTurn(float degrees);
 
 private:
     struct Wheel {

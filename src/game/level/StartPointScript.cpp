@@ -170,8 +170,8 @@ void StartPointScript::onUpdate() {
     // The arrow floats ahead of the view, metres above the street, so its own height would keep it
     // farther than arrow_dist from any stop. It stands for the bus: the distance is the player's, from
     // the bus to the stop along the ground.
-    engine::Vec3 from = a->transform().position();
-    if (auto* b = bus.get()) from = b->transform().position();
+    auto* b = bus.get();
+    engine::Vec3 from = b ? b->transform().position() : a->transform().position();
     float d = std::hypot(target.x - from.x, target.z - from.z);
     if (d > arrow_dist) {
         a->setActive(true);

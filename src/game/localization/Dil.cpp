@@ -95,8 +95,9 @@ bool Dil::ProcessCSV(std::string_view table) {
     size_t counted = 0;
     size_t from = 0;
     while (from <= table.size()) {
-        size_t end = table.find_first_of("\r\n", from);
-        if (end == std::string_view::npos) end = table.size();
+        // A plain scan: find_first_of looks each byte up in the set, several times slower here.
+        size_t end = from;
+        while (end < table.size() && table[end] != '\r' && table[end] != '\n') ++end;
         std::string_view line = table.substr(from, end - from);
         from = end + 1;
         if (line.empty()) continue;
@@ -115,9 +116,16 @@ bool Dil::ProcessCSV(std::string_view table) {
         engine::log::info("HATA: the language table ", csvFile, " holds no rows");
         return false;
     }
-    // Stable, so that of two rows with the same key the one written first is the one applied.
-    std::stable_sort(diction.begin(), diction.end(),
-                     [](const Row& a, const Row& b) { return utf16Length(a[0]) > utf16Length(b[0]); });
+    // Stable, so that of two rows with the same key the one written first is the one applied. Each
+    // key's length is counted once, not at every comparison; the rows then move once into place.
+    std::vector<std::pair<size_t, size_t>> order(diction.size());  // (key length, row)
+    for (size_t i = 0; i < diction.size(); ++i) order[i] = {utf16Length(diction[i][0]), i};
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Row> sorted;
+    sorted.reserve(diction.size());
+    for (const auto& o : order) sorted.push_back(std::move(diction[o.second]));
+    diction = std::move(sorted);
     for (size_t i = 0; i < diction.size(); ++i)
         if (!diction[i][0].empty()) wholeKeys_.emplace(diction[i][0], i);
     columns_ = int(standard);
