@@ -26,6 +26,11 @@ struct World {
     World() {
         engine::log::setStderr(false);
         eng.provideExternal<engine::PreferenceStore>(*store);
+        // The player database asks for the machine's information (the app version) and the date.
+        eng.provide<engine::LocalClock>(
+            std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 1, 1, 12, 0, 0}));
+        eng.provide<engine::SystemInfoSource>(
+            std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
     }
     ~World() { game::Database::DestroyInstance(); }
 };
@@ -181,12 +186,6 @@ BENCHMARK(BM_GetComponentAbsentOfSix);
 struct LevelWorld : World {
     size_t objects = 0;
     LevelWorld() {
-        // The level's behaviours read the player database, which asks for the machine's information
-        // and the date.
-        eng.provide<engine::LocalClock>(
-            std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 1, 1, 12, 0, 0}));
-        eng.provide<engine::SystemInfoSource>(
-            std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
         store->setString("LoadingLevel", "40");
         auto r = eng.loader().loadScene("1-ASIL BOLUM");
         if (!r.scene) return;
