@@ -6,6 +6,8 @@
 #include "game/level/Autopilot.h"
 #include "game/level/StartPointScript.h"
 #include "platform/core/log.h"
+#include "platform/os/clock.h"
+#include "platform/os/system_info.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/ui_system.h"
@@ -22,6 +24,11 @@ void BM_AutopilotMission(benchmark::State& state) {
         {
             engine::Engine eng(engine::EngineConfig{STOPLINE_DEFAULT_ASSETS, 1});
             eng.provideExternal<engine::PreferenceStore>(*store);
+            // The player database asks for the machine's information (the app version) and the date.
+            eng.provide<engine::LocalClock>(
+                std::make_unique<engine::FixedLocalClock>(engine::LocalDateTime{2026, 1, 1, 12, 0, 0}));
+            eng.provide<engine::SystemInfoSource>(
+                std::make_unique<engine::FixedSystemInfo>(engine::SystemInfo{}));
             engine::PhysicsWorld physics(eng);
             engine::UiSystem ui(eng);
             eng.addSystem(&ui);
