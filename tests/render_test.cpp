@@ -28,6 +28,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model_batch.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_budgets.h"
@@ -819,6 +820,27 @@ TEST_F(RenderGl, ShadowMapIsDrawnAgainOnlyWhenSomethingInItMoves) {
     engine::QualitySettings::setLevel(1);
     bus->transform().setPosition({0, 1.5f, 8});
     EXPECT_EQ(drawsOver(2), 0);
+}
+
+// A model batch's copy outside the view still throws its shadow into it: a tall block just behind the
+// camera shades the street ahead of it.
+TEST_F(RenderGl, BatchedSceneryBehindTheCameraShadesTheStreetAhead) {
+    camera({0, 6, -10}, {30, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
+    sun(Vec3{0, -1, 2}.normalized());  // low, from behind the camera: long shadows forward
+    mesh("Ground", "plane", {0, 0, 0}, {200, 1, 200}, {0.8f, 0.8f, 0.8f, 1});
+    auto nearGround = [](const ImageData& img) { return meanOf(img, 150, 165, 170, 178); };
+    ImageData open = frame();
+    GameObject* block = eng->createObject("Block");
+    auto* batch = block->addComponent<engine::ModelBatch>();
+    // No such file: each copy is drawn as a placeholder box of this size.
+    batch->models = {"models/no_such_block.glb"};
+    batch->placeholderSize = {2, 8, 2};
+    batch->instances = {{0, {0, 0, -20}, 0, {1, 1, 1}}};
+    ImageData shaded = frame();
+    EXPECT_EQ(renderer->stats().batchInstances, 0);  // not in view
+    EXPECT_EQ(renderer->stats().objects, 1);         // the view draws the ground alone
+    EXPECT_EQ(renderer->stats().shadowCasters, 1);
+    EXPECT_LT(nearGround(shaded).r + 40, nearGround(open).r);
 }
 
 TEST_F(RenderGl, ObjectsReceiveShadowsFromQualityThreeAndTheGroundFromTwo) {

@@ -155,9 +155,12 @@ void Renderer::collectBatch(GameObject& obj, const ModelBatch& batch) {
         float r = m->radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         if ((c - cullCamera_).length() - r > reach || cullFrustum_->sphereOutside(c, r)) {
             stats_.batchCulled++;
-            continue;
+            // Out of view, but a tree just behind the camera still shades the street ahead: the copy
+            // goes on as a caster, and the scene pass leaves it out of the view.
+            if (!cullShadowBox_.valid || cullShadowBox_.sphereOutside(c, r)) continue;
+        } else {
+            stats_.batchInstances++;
         }
-        stats_.batchInstances++;
         for (const gl::BatchPart& part : m->parts) {
             gl::DrawItem item;
             item.mesh = part.mesh;
@@ -283,6 +286,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
     cullFrustum_ = &frustum;
     cullCamera_ = view.cameraPosition;
     cullFarClip_ = farClip;
+    cullShadowBox_ = gl::ScenePass::shadowBox(view);
     for (Scene* s : {&engine_.persistentScene(), &engine_.activeScene()})
         for (auto& root : s->roots()) collect(*root);
     cullFrustum_ = nullptr;

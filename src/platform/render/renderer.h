@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/gl/gl_shadow.h"
 #include "platform/render/render_backend.h"
 
 namespace engine {
@@ -79,6 +80,7 @@ private:
     const gl::Frustum* cullFrustum_ = nullptr;
     Vec3 cullCamera_;
     float cullFarClip_ = 0;
+    gl::LightFrustum cullShadowBox_;  // not valid without shadows
     std::vector<const gl::BatchModel*> batchScratch_;
     std::unique_ptr<gl::BatchModel> batchPlaceholder_;
     std::unique_ptr<UiPainter> painter_;

@@ -299,7 +299,8 @@ void ScenePass::bindInstances(const GpuMesh& mesh, int first) {
                           at(offsetof(Instance, color)));
 }
 
-void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawItem>& items) {
+LightFrustum ScenePass::shadowBox(const SceneView& view) {
+    if (view.shadowMapSize <= 0) return {};
     ShadowFit fit;
     fit.towardsSun = view.towardsSun;
     fit.cameraPosition = view.cameraPosition;
@@ -309,7 +310,11 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
     fit.nearClip = view.nearClip;
     fit.distance = view.shadowDistance;
     fit.mapSize = view.shadowMapSize;
-    lightBox_ = fitLightFrustum(fit);
+    return fitLightFrustum(fit);
+}
+
+void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawItem>& items) {
+    lightBox_ = shadowBox(view);
     int variant = shadowVariant(view.shadowSamples);
     for (bool textured : {false, true})
         for (bool ground : {false, true})

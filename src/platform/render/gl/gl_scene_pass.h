@@ -83,6 +83,9 @@ public:
     // Times the shadow map has been drawn.
     uint64_t shadowMapDraws() const { return shadowMap_.draws(); }
 
+    // The light's box the shadow map covers for this view; not valid without shadows.
+    static LightFrustum shadowBox(const SceneView& view);
+
 private:
     struct Instance {
         float position[3];
