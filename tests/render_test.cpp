@@ -345,6 +345,10 @@ constexpr int kHeight = 180;
 
 class RenderGl : public ::testing::Test, protected testing_support::OffscreenGl {
 protected:
+    // Pixels between black and white: what smoothing adds along an edge of a white box on black.
+    static int greyPixels(const ImageData& img) {
+        return countPixels(img, [](int r, int, int) { return r > 40 && r < 200; });
+    }
     void SetUp() override {
         eng = std::make_unique<engine::Engine>(engine::EngineConfig{"", 7});
         std::string why;
@@ -673,15 +677,6 @@ TEST_F(RenderGl, SmoothingSoftensAHardEdge) {
     // A box turned on its roll axis: slanted edges against black.
     GameObject* b = mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
     b->transform().setEulerAngles({0, 0, 20});
-    auto greyPixels = [](const ImageData& img) {
-        int n = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                Rgb p = pixelAt(img, x, y);
-                if (p.r > 40 && p.r < 200) ++n;
-            }
-        return n;
-    };
     int hard = greyPixels(frame());
     engine::QualitySettings::setLevel(3);
     int smooth = greyPixels(frame());
@@ -723,15 +718,6 @@ TEST_F(RenderGl, SmoothingLeavesStraightEdgesSharp) {
     camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
     sun({0, 0, 1});
     GameObject* b = mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
-    auto greyPixels = [](const ImageData& img) {
-        int n = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                Rgb p = pixelAt(img, x, y);
-                if (p.r > 40 && p.r < 200) ++n;
-            }
-        return n;
-    };
     ImageData hard = frame();
     ASSERT_GT(countDiffering(hard, {0, 0, 0}, 0, 0, kWidth, kHeight), 1000);  // the box is in view
     engine::QualitySettings::setLevel(3);
