@@ -4,9 +4,12 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -336,6 +339,79 @@ TEST(RenderShadowBox, CoversTheNearViewAndStepsOnlyAfterTheCameraMovesAWay) {
 
     fit.towardsSun = {0.3f, -0.2f, 0.9f};  // below the horizon: nothing to shadow
     EXPECT_FALSE(engine::gl::fitLightFrustum(fit).valid);
+}
+
+TEST(RenderShadowRegions, ChangedCastersGiveTheTexelsToDrawAgain) {
+    using engine::gl::CasterPose;
+    using engine::gl::TexelRect;
+    int meshA = 0, meshB = 0;
+    auto pose = [](const void* mesh, float x, TexelRect r) {
+        CasterPose p;
+        p.mesh = mesh;
+        p.pose[0] = x;
+        p.pose[6] = 1;  // an unturned rotation
+        p.rect = r;
+        return p;
+    };
+    auto sorted = [](std::vector<CasterPose> v) {
+        std::sort(v.begin(), v.end(), CasterPose::before);
+        return v;
+    };
+    const CasterPose busHere = pose(&meshA, 0, {10, 10, 20, 20}), busOn = pose(&meshA, 1, {12, 10, 22, 20});
+    const CasterPose block = pose(&meshB, 5, {40, 40, 60, 60}), car = pose(&meshB, 9, {100, 0, 110, 8});
+    const CasterPose carOn = pose(&meshB, 10, {104, 0, 114, 8});
+    struct Case {
+        const char* what;
+        std::vector<CasterPose> before, after;
+        size_t maxRegions;
+        std::vector<TexelRect> want;
+    };
+    const Case cases[] = {
+        {"nothing changed", {busHere, block}, {block, busHere}, 4, {}},
+        {"a caster moved: where it was and where it is, joined",
+         {busHere, block},
+         {busOn, block},
+         4,
+         {{10, 10, 22, 20}}},
+        {"a caster left", {busHere, block}, {block}, 4, {{10, 10, 20, 20}}},
+        {"a caster came", {block}, {block, busHere}, 4, {{10, 10, 20, 20}}},
+        {"two copies in one place: one left", {block, block}, {block}, 4, {{40, 40, 60, 60}}},
+        {"two apart stay apart", {busHere, car}, {busOn, carOn}, 4, {{10, 10, 22, 20}, {100, 0, 114, 8}}},
+        {"too many are joined to fit", {busHere, car}, {busOn, carOn}, 1, {{10, 0, 114, 20}}},
+        {"a caster that fell off the map", {pose(&meshA, 3, {})}, {}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TexelRect> got =
+            engine::gl::changedRegions(sorted(c.before), sorted(c.after), c.maxRegions);
+        auto byCorner = [](const TexelRect& a, const TexelRect& b) { return a.x0 < b.x0; };
+        std::sort(got.begin(), got.end(), byCorner);
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(RenderShadowRegions, ASphereCoversItsTexelsWithOneToSpare) {
+    engine::gl::LightFrustum box = engine::gl::fitLightFrustum(followView({0, 7, -20}));
+    ASSERT_TRUE(box.valid);
+    // The box's centre, seen along the light, is the map's middle.
+    Vec3 middle = box.right * box.centre[0] + box.up * box.centre[1] + box.along * box.centre[2];
+    float texel = box.texelSize(), r = 4 * texel;
+    for (float offset : {0.0f, 0.37f, -2.5f}) {
+        SCOPED_TRACE(offset);
+        engine::gl::TexelRect t = box.texelRect(middle + box.right * (offset * texel), r);
+        // Four texels either side of the centre and one to spare, give or take the rounding out.
+        float u = 0.5f * float(box.mapSize) + offset;
+        EXPECT_LE(float(t.x0), u - 5.0f);
+        EXPECT_GE(float(t.x0), u - 6.01f);
+        EXPECT_GE(float(t.x1), u + 5.0f);
+        EXPECT_LE(float(t.x1), u + 6.01f);
+        EXPECT_LE(float(t.y0), 0.5f * float(box.mapSize) - 5.0f);
+        EXPECT_GE(float(t.y1), 0.5f * float(box.mapSize) + 5.0f);
+    }
+    // Towards the map's edge it is cut at the edge; past it nothing is left.
+    engine::gl::TexelRect edge = box.texelRect(middle + box.right * box.halfSize, r);
+    EXPECT_EQ(edge.x1, box.mapSize);
+    EXPECT_TRUE(box.texelRect(middle + box.right * (box.halfSize + 10 * r), r).empty());
 }
 
 // ---------------------------------------------------------------- offscreen OpenGL
@@ -806,6 +882,66 @@ TEST_F(RenderGl, ShadowMapIsDrawnAgainOnlyWhenSomethingInItMoves) {
     engine::QualitySettings::setLevel(1);
     bus->transform().setPosition({0, 1.5f, 8});
     EXPECT_EQ(drawsOver(2), 0);
+}
+
+// A caster that moves or leaves redraws only its patch of the map, and the frame is the same as one
+// whose whole map is drawn afresh: its old shadow gone, the shadows of what stands near it kept.
+TEST_F(RenderGl, MovedCastersRedrawTheirPatchOfTheShadowMapAndLeaveTheRestAsAWholeDrawing) {
+    camera({0, 8, -14}, {30, 0, 0});
+    sun(Vec3{0.5f, -1, 0.3f}.normalized());
+    engine::QualitySettings::setLevel(2);
+    mesh("Ground", "plane", {0, 0, 0}, {200, 1, 200}, {0.8f, 0.8f, 0.8f, 1});
+    // The block stands beside the bus towards the sun: the bus drives through the block's shadow.
+    GameObject* bus = mesh("Bus", "box", {-2, 1.5f, 2}, {2.5f, 3, 8}, {1, 0.8f, 0.1f, 1});
+    mesh("Block", "box", {-7, 4, 0}, {4, 8, 4}, {0.6f, 0.5f, 0.4f, 1});
+    mesh("Kiosk", "box", {9, 1, 6}, {1, 2, 1}, {0.3f, 0.6f, 0.3f, 1});
+    const long wholeMap = 512L * 512L;
+    // Drawn afresh: a new map (another level's size, then this one's again) is drawn whole.
+    auto afresh = [&] {
+        engine::QualitySettings::setLevel(3);
+        frame();
+        engine::QualitySettings::setLevel(2);
+        ImageData img = frame();
+        EXPECT_EQ(renderer->stats().shadowTexelsDrawn, wholeMap);
+        return img;
+    };
+    auto differing = [](const ImageData& a, const ImageData& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.rgba.size(); i += 4)
+            n += std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0 ? 1 : 0;
+        return n;
+    };
+    ImageData start = frame();
+    EXPECT_EQ(renderer->stats().shadowTexelsDrawn, wholeMap);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the bus drives on",
+         [&] {
+             bus->transform().setPosition({-2, 1.5f, 3});
+         }},
+        {"and turns",
+         [&] {
+             bus->transform().setEulerAngles({0, 25, 0});
+         }},
+        {"and leaves", [&] { bus->setActive(false); }},
+        {"and comes back", [&] { bus->setActive(true); }},
+    };
+    ImageData previous = start;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ImageData patched = frame();
+        const engine::RenderStats& s = renderer->stats();
+        EXPECT_TRUE(s.shadowMapDrawn);
+        EXPECT_GT(s.shadowTexelsDrawn, 0);
+        EXPECT_LT(s.shadowTexelsDrawn, wholeMap / 8);
+        EXPECT_GT(differing(patched, previous), 50);  // the shadow did move
+        EXPECT_EQ(differing(patched, afresh()), 0);
+        previous = patched;
+    }
 }
 
 // A model batch's copy outside the view still throws its shadow into it: a tall block just behind the

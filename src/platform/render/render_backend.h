@@ -20,6 +20,7 @@ struct RenderStats {
     int shadowDrawCalls = 0;      // into the shadow map, on the frames that draw it
     int shadowCasters = 0;        // objects in the shadow map's box this frame
     bool shadowMapDrawn = false;  // the map was drawn again this frame (something in it moved)
+    long shadowTexelsDrawn = 0;   // of it: all its texels, or only where the casters that moved were
     bool hadCamera = false;
     // The full-screen effects the world's picture went through on its way to the window.
     bool smoothedEdges = false;

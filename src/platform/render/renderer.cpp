@@ -301,6 +301,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
     stats_.shadowDrawCalls = scene_->stats().shadowDrawCalls;
     stats_.shadowCasters = scene_->stats().shadowCasters;
     stats_.shadowMapDrawn = scene_->stats().shadowMapDrawn;
+    stats_.shadowTexelsDrawn = scene_->stats().shadowTexelsDrawn;
 
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

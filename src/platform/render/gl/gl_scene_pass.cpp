@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/core/log.h"
@@ -325,33 +326,58 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
     // Casters are chosen by the light's box, not the camera's view: a building behind the camera
     // still throws its shadow across the street ahead.
     casters_.clear();
+    poses_.clear();
     for (const DrawItem& it : items) {
         if (!it.castsShadow || !it.mesh || it.color.a < 0.999f) continue;
         Vec3 centre;
         float radius;
         boundingSphere(it, centre, radius);
-        if (!lightBox_.sphereOutside(centre, radius)) casters_.push_back(&it);
+        if (lightBox_.sphereOutside(centre, radius)) continue;
+        CasterPose pose;
+        pose.mesh = it.mesh;
+        Instance in = instanceOf(it);
+        std::memcpy(pose.pose, in.position, sizeof in.position);
+        std::memcpy(pose.pose + 3, in.rotation, sizeof in.rotation);
+        std::memcpy(pose.pose + 7, in.scale, sizeof in.scale);
+        pose.rect = lightBox_.texelRect(centre, radius);
+        poses_.push_back(pose);
+        casters_.push_back(&it);
     }
-    std::stable_sort(casters_.begin(), casters_.end(),
-                     [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    // Sorted by mesh (one instanced draw per mesh) and then by pose, the order in which the last
+    // frame's casters are kept.
+    order_.resize(poses_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        if (CasterPose::before(poses_[a], poses_[b])) return true;
+        if (CasterPose::before(poses_[b], poses_[a])) return false;
+        return a < b;
+    });
+    sortedPoses_.clear();
     CasterSignature signature;
-    casterInstances_.clear();
-    casterRuns_.clear();
-    for (const DrawItem* it : casters_) {
-        Instance in = instanceOf(*it);
-        signature.add(it->mesh);
-        signature.add(in.position);
-        signature.add(in.rotation);
-        signature.add(in.scale);
-        if (casterRuns_.empty() || casterRuns_.back().mesh != it->mesh)
-            casterRuns_.push_back({it->mesh, nullptr, int(casterInstances_.size()), 0, false, false, false});
-        casterRuns_.back().count++;
-        casterInstances_.push_back(in);
+    for (size_t k : order_) {
+        const CasterPose& p = poses_[k];
+        signature.add(p.mesh);
+        signature.add(p.pose);
+        sortedPoses_.push_back(p);
     }
     shadowStats_.shadowCasters = int(casters_.size());
     shadowsOn_ = true;
     variant_ = variant;
     if (!shadowMap_.stale(lightBox_, signature.value())) return;
+
+    // When only some casters moved in an unchanged box, only the texels they left and entered are
+    // cleared and drawn again, with every caster that reaches into them: the result is the same as
+    // drawing the whole map, at the cost of the bus's patch of it.
+    const long mapArea = long(shadowMap_.size()) * long(shadowMap_.size());
+    std::vector<TexelRect> regions;
+    if (shadowMap_.holds(lightBox_)) {
+        regions = changedRegions(drawnPoses_, sortedPoses_, kMaxShadowRegions);
+        long changed = 0;
+        for (const TexelRect& r : regions) changed += r.area();
+        if (2 * changed > mapArea) regions.clear();
+    }
+    const bool partial = !regions.empty();
+    if (!partial) regions.push_back({0, 0, shadowMap_.size(), shadowMap_.size()});
 
     GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -359,15 +385,30 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
     glBindFramebuffer(GL_FRAMEBUFFER, shadowMap_.framebuffer());
     glViewport(0, 0, shadowMap_.size(), shadowMap_.size());
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    if (!casterInstances_.empty()) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        // Both faces: thin signs and open model parts must cast too.
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // Both faces: thin signs and open model parts must cast too.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glPolygonOffset(1.5f, 4.0f);
+    if (partial) glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& region : regions) {
+        if (partial) glScissor(region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        shadowStats_.shadowTexelsDrawn += region.area();
+        casterInstances_.clear();
+        casterRuns_.clear();
+        for (size_t k : order_) {
+            if (partial && !poses_[k].rect.overlaps(region)) continue;
+            const DrawItem* it = casters_[k];
+            if (casterRuns_.empty() || casterRuns_.back().mesh != it->mesh)
+                casterRuns_.push_back(
+                    {it->mesh, nullptr, int(casterInstances_.size()), 0, false, false, false});
+            casterRuns_.back().count++;
+            casterInstances_.push_back(instanceOf(*it));
+        }
+        if (casterInstances_.empty()) continue;
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 4.0f);
         upload(casterBuffer_, casterCapacity_, casterInstances_);
         depth_.use();
         glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, lightBox_.viewProjection.m);
@@ -378,9 +419,11 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
+    if (partial) glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     shadowMap_.drawn(lightBox_, signature.value());
+    drawnPoses_.swap(sortedPoses_);
     shadowStats_.shadowMapDrawn = true;
 }
 

@@ -63,6 +63,7 @@ struct SceneStats {
     int culled = 0;
     int shadowCasters = 0;        // in the light's box this frame
     bool shadowMapDrawn = false;  // false also when the map from an earlier frame was still good
+    long shadowTexelsDrawn = 0;   // cleared and drawn again this frame: the whole map or the changed parts
 };
 
 class ScenePass {
@@ -139,7 +140,13 @@ private:
     size_t instanceCapacity_ = 0, casterCapacity_ = 0;
     std::vector<Instance> instances_, casterInstances_;
     std::vector<Run> runs_, casterRuns_;
+    // This frame's casters, their poses and the order that sorts them; the poses the map was last
+    // drawn with, sorted.
     std::vector<const DrawItem*> casters_;
+    std::vector<CasterPose> poses_, sortedPoses_, drawnPoses_;
+    std::vector<size_t> order_;
+    // More changed patches than this are joined: each costs a pass over the casters that reach it.
+    static constexpr size_t kMaxShadowRegions = 4;
     SceneStats stats_, shadowStats_;
 };
 

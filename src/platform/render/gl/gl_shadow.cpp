@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace engine::gl {
 
@@ -27,6 +28,91 @@ bool LightFrustum::sphereOutside(Vec3 c, float r) const {
     float x = c.dot(right) - centre[0], y = c.dot(up) - centre[1], z = c.dot(along) - centre[2];
     return std::abs(x) > halfSize + r || std::abs(y) > halfSize + r || z < -depthAbove - r ||
            z > depthBelow + r;
+}
+
+TexelRect TexelRect::joined(const TexelRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
+TexelRect LightFrustum::texelRect(Vec3 c, float r) const {
+    if (!valid || mapSize <= 0 || halfSize <= 0) return {};
+    // The light's clip space runs -1..1 over the map's side, which the viewport lays over its texels.
+    float perMetre = 0.5f * float(mapSize) / halfSize;
+    float u = (c.dot(right) - centre[0] + halfSize) * perMetre;
+    float v = (c.dot(up) - centre[1] + halfSize) * perMetre;
+    float rt = std::max(r, 0.0f) * perMetre;
+    auto lo = [&](float x) { return int(std::clamp(std::floor(x - rt) - 1.0f, 0.0f, float(mapSize))); };
+    auto hi = [&](float x) { return int(std::clamp(std::ceil(x + rt) + 1.0f, 0.0f, float(mapSize))); };
+    return {lo(u), lo(v), hi(u), hi(v)};
+}
+
+bool CasterPose::before(const CasterPose& a, const CasterPose& b) {
+    if (a.mesh != b.mesh) return std::less<const void*>()(a.mesh, b.mesh);
+    return std::memcmp(a.pose, b.pose, sizeof a.pose) < 0;
+}
+
+std::vector<TexelRect> changedRegions(const std::vector<CasterPose>& before,
+                                      const std::vector<CasterPose>& after, size_t maxRegions) {
+    std::vector<TexelRect> regions;
+    auto add = [&](const TexelRect& r) {
+        if (!r.empty()) regions.push_back(r);
+    };
+    // One walk through both sorted lists: what is in only one of them changed. Equal poses pair off one
+    // for one, so two copies of a mesh standing in the same place count as two.
+    size_t i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && CasterPose::before(before[i], after[j]))) {
+            add(before[i++].rect);
+        } else if (i == before.size() || CasterPose::before(after[j], before[i])) {
+            add(after[j++].rect);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    // Join overlapping rects until none overlap: a joined rect may reach another.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t a = 0; a < regions.size() && !joined; ++a)
+            for (size_t b = a + 1; b < regions.size(); ++b)
+                if (regions[a].overlaps(regions[b])) {
+                    regions[a] = regions[a].joined(regions[b]);
+                    regions.erase(regions.begin() + long(b));
+                    joined = true;
+                    break;
+                }
+    }
+    // Too many: join the pair whose joined rect adds the least area.
+    maxRegions = std::max<size_t>(maxRegions, 1);
+    while (regions.size() > maxRegions) {
+        size_t bestA = 0, bestB = 1;
+        long bestCost = -1;
+        for (size_t a = 0; a < regions.size(); ++a)
+            for (size_t b = a + 1; b < regions.size(); ++b) {
+                long cost = regions[a].joined(regions[b]).area() - regions[a].area() - regions[b].area();
+                if (bestCost < 0 || cost < bestCost) {
+                    bestCost = cost;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        regions[bestA] = regions[bestA].joined(regions[bestB]);
+        regions.erase(regions.begin() + long(bestB));
+        // The joined rect may now overlap a third; keep them apart so no texel is drawn twice.
+        for (size_t b = 0; b < regions.size();) {
+            if (b != bestA && regions[bestA].overlaps(regions[b])) {
+                regions[bestA] = regions[bestA].joined(regions[b]);
+                regions.erase(regions.begin() + long(b));
+                if (b < bestA) --bestA;
+                b = 0;
+            } else {
+                ++b;
+            }
+        }
+    }
+    return regions;
 }
 
 LightFrustum fitLightFrustum(const ShadowFit& fit) {

@@ -8,11 +8,27 @@
 // same depth texels, so a still scene needs no new map and static shadows do not crawl as the bus
 // drives.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/render/gl/gl_math.h"
 
 namespace engine::gl {
+
+// A rectangle of the map's texels, x0..x1 and y0..y1 half open, rows counted from the bottom as
+// viewports and scissors count them.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long area() const { return empty() ? 0 : long(x1 - x0) * long(y1 - y0); }
+    bool overlaps(const TexelRect& o) const {
+        return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+    // The smallest rectangle holding both.
+    TexelRect joined(const TexelRect& o) const;
+    bool operator==(const TexelRect& o) const = default;
+};
 
 struct LightFrustum {
     Mat4 viewProjection;                   // world to the light's clip space, depth -1 (towards the sun) .. 1
@@ -28,7 +44,25 @@ struct LightFrustum {
     bool sphereOutside(Vec3 centre, float radius) const;
     // World metres per texel.
     float texelSize() const { return mapSize > 0 ? 2.0f * halfSize / float(mapSize) : 0.0f; }
+    // The texels a sphere can cover in the map, with a texel to spare on every side, clipped to it.
+    TexelRect texelRect(Vec3 centre, float radius) const;
 };
+
+// One caster as the map last saw it: its mesh, its pose and the texels it may cover. Lists of them are
+// kept in `before()` order, so that two frames' lists compare in one walk.
+struct CasterPose {
+    const void* mesh = nullptr;
+    float pose[10] = {};  // position, rotation, scale
+    TexelRect rect;
+
+    static bool before(const CasterPose& a, const CasterPose& b);
+};
+
+// Where two frames' maps can differ: the rects of the casters that left, came or moved (a moved caster
+// left its old pose and came in its new one), overlapping ones joined, and no more than `maxRegions`
+// (the closest are joined until they fit). Both lists in `CasterPose::before` order.
+std::vector<TexelRect> changedRegions(const std::vector<CasterPose>& before,
+                                      const std::vector<CasterPose>& after, size_t maxRegions);
 
 struct ShadowFit {
     Vec3 towardsSun{0, 1, 0};
@@ -71,6 +105,9 @@ public:
     bool prepare(int size, bool linearCompare);
     // Whether the map must be drawn again for this box and these casters.
     bool stale(const LightFrustum& box, uint64_t casters) const;
+    // Whether the map holds a whole drawing for this box, so that redrawing the changed parts of it
+    // brings it up to date.
+    bool holds(const LightFrustum& box) const { return haveContent_ && box.sameBoxAs(box_); }
     void drawn(const LightFrustum& box, uint64_t casters);
     unsigned framebuffer() const { return fbo_; }
     unsigned texture() const { return depth_; }
