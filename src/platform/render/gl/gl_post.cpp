@@ -23,6 +23,10 @@ void main() {
 // of the pixel. With the taps kept within a texel of it, their mean is a weighted sum of the pixel, its
 // four side neighbours and one diagonal pair, all on whole texels: on a software rasteriser a filtered
 // read costs about four unfiltered ones, so the nine plain fetches take half the time of the taps.
+// The reads go through a nearest sampler at the pixel's centre with constant offsets, not texelFetch:
+// a software rasteriser has a fast path for those (no bounds checks; the sampler clamps at the edges)
+// that takes a third off the whole pass. Fewer taps before the branch measured no cheaper: a block of
+// pixels pays for the branch whenever one of them takes it.
 constexpr const char* kPostFragment = R"(
 uniform sampler2D uSource;
 #ifdef LENS_DIRT
@@ -37,13 +41,11 @@ void main() {
 #ifdef SMOOTH_EDGES
     // The source has the output's size, so every neighbour sits on a whole texel. Rows run upwards:
     // n is the row above.
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    ivec2 last = textureSize(uSource, 0) - 1;
-    vec3 m = texelFetch(uSource, p, 0).rgb;
-    vec3 nw = texelFetch(uSource, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb;
-    vec3 ne = texelFetch(uSource, min(p + ivec2(1, 1), last), 0).rgb;
-    vec3 sw = texelFetch(uSource, max(p - ivec2(1, 1), ivec2(0)), 0).rgb;
-    vec3 se = texelFetch(uSource, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
+    vec3 m = textureLod(uSource, vUv, 0.0).rgb;
+    vec3 nw = textureLodOffset(uSource, vUv, 0.0, ivec2(-1, 1)).rgb;
+    vec3 ne = textureLodOffset(uSource, vUv, 0.0, ivec2(1, 1)).rgb;
+    vec3 sw = textureLodOffset(uSource, vUv, 0.0, ivec2(-1, -1)).rgb;
+    vec3 se = textureLodOffset(uSource, vUv, 0.0, ivec2(1, -1)).rgb;
     float lNW = luma(nw), lNE = luma(ne), lSW = luma(sw), lSE = luma(se), lM = luma(m);
     float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
     float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
@@ -54,10 +56,10 @@ void main() {
         float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
         float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
         vec2 d = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * (1.0 / 6.0);
-        vec3 n = texelFetch(uSource, min(p + ivec2(0, 1), last), 0).rgb;
-        vec3 s = texelFetch(uSource, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
-        vec3 e = texelFetch(uSource, min(p + ivec2(1, 0), last), 0).rgb;
-        vec3 w = texelFetch(uSource, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+        vec3 n = textureLodOffset(uSource, vUv, 0.0, ivec2(0, 1)).rgb;
+        vec3 s = textureLodOffset(uSource, vUv, 0.0, ivec2(0, -1)).rgb;
+        vec3 e = textureLodOffset(uSource, vUv, 0.0, ivec2(1, 0)).rgb;
+        vec3 w = textureLodOffset(uSource, vUv, 0.0, ivec2(-1, 0)).rgb;
         // Each tap's bilinear weights, the two taps' corners mirrored through the pixel; past a texel
         // the taps stop (FXAA reaches a third further on the longest edges).
         vec3 pair = d.x * d.y > 0.0 ? ne + sw : nw + se;
@@ -71,9 +73,9 @@ void main() {
 #endif
 #ifdef LENS_DIRT
     // Dirt shows where the picture is bright, as light scattering on a smudged lens would. The dirt
-    // comes stretched to the output's size already, in one channel, so one unfiltered fetch of a
-    // byte reads it.
-    float dirt = texelFetch(uDirt, ivec2(gl_FragCoord.xy), 0).r;
+    // comes stretched to the output's size already, in one channel, so one nearest read of a byte
+    // gets it.
+    float dirt = textureLod(uDirt, vUv, 0.0).r;
     color += uDirtTint * (dirt * uDirtStrength * (0.25 + luma(color)));
 #endif
     fragColor = vec4(color, 1.0);
@@ -84,6 +86,7 @@ void main() {
 
 PostPass::~PostPass() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (nearest_) glDeleteSamplers(1, &nearest_);
     releaseDirt();
 }
 
@@ -116,6 +119,13 @@ bool PostPass::init(std::string* error) {
     if (!build(copy_, "copy", "", error)) return false;
     copy_.tried = true;
     glGenVertexArrays(1, &vao_);
+    // The smoothing reads the source texel for texel; the source itself stays filtered for the copy
+    // that scales it up at the lower levels.
+    glGenSamplers(1, &nearest_);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return true;
 }
 
@@ -185,6 +195,8 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
     if (v->dirtStrength >= 0) glUniform1f(v->dirtStrength, settings.lensDirt);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source.colorTexture());
+    bool nearest = v != &copy_;
+    if (nearest) glBindSampler(0, nearest_);
     if (v->dirt >= 0) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, dirtStretched_);
@@ -193,6 +205,7 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    if (nearest) glBindSampler(0, 0);
 }
 
 }  // namespace engine::gl

@@ -41,6 +41,8 @@ private:
 
     Variant copy_, smooth_, smoothDirt_;
     unsigned vao_ = 0;
+    // Nearest filtering for the effects, which read the source at whole texels.
+    unsigned nearest_ = 0;
     std::unique_ptr<Texture> dirt_;
     // dirt_ filtered to the output's size, one channel: the dirt's colour is one tint throughout.
     unsigned dirtStretched_ = 0, dirtFramebuffer_ = 0;
