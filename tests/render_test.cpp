@@ -808,6 +808,26 @@ TEST_F(RenderGl, SmoothingLeavesStraightEdgesSharp) {
     EXPECT_GT(greyPixels(frame()), slantedHard + 20);
 }
 
+// The smoothing reads its source unfiltered; what it sets for that must not stay behind for the next
+// frame's world, whose textures are filtered, nor for the copy that scales the picture up at the lower
+// levels.
+TEST_F(RenderGl, SmoothedFrameLeavesTheNextFramesFilteringAlone) {
+    camera({0, 1.5f, -4}, {25, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
+    sun({0.3f, -1, 0.4f});
+    mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, Color::white(), "grass");
+    for (int q : {3, 1}) {
+        SCOPED_TRACE("quality " + std::to_string(q));
+        engine::QualitySettings::setLevel(q == 3 ? 2 : q);
+        frame();
+        engine::QualitySettings::setLevel(q);
+        ImageData fresh = frame();
+        engine::QualitySettings::setLevel(3);
+        frame();
+        engine::QualitySettings::setLevel(q);
+        EXPECT_EQ(frame().rgba, fresh.rgba);
+    }
+}
+
 TEST_F(RenderGl, ShadowsFallOnTheGroundFromQualityTwoUp) {
     camera({0, 6, -10}, {30, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
     sun({0, -1, 0});  // overhead: the shadow lies right under the box

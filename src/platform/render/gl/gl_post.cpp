@@ -25,7 +25,7 @@ void main() {
 // read costs about four unfiltered ones, so the nine plain fetches take half the time of the taps.
 // The reads go through a nearest sampler at the pixel's centre with constant offsets, not texelFetch:
 // a software rasteriser has a fast path for those (no bounds checks; the sampler clamps at the edges)
-// that takes a third off the whole pass. Fewer taps before the branch measured no cheaper: a block of
+// that takes a third off the whole pass. Fewer taps before the branch measured hardly cheaper: a block of
 // pixels pays for the branch whenever one of them takes it.
 constexpr const char* kPostFragment = R"(
 uniform sampler2D uSource;
