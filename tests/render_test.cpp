@@ -241,12 +241,17 @@ TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
         int level;
         bool shadows;
         int mapSize, samples;
-        bool onObjects, glow;
+        bool onObjects, glow, smooth;
     };
     const Row rows[] = {
-        {0, false, 0, 0, false, false},  {1, false, 0, 0, false, false}, {2, true, 512, 1, false, false},
-        {3, true, 1024, 4, true, true},  {4, true, 1024, 4, true, true}, {5, true, 1024, 4, true, true},
-        {-3, false, 0, 0, false, false}, {9, true, 1024, 4, true, true},  // clamped like setLevel
+        {0, false, 0, 0, false, false, false},
+        {1, false, 0, 0, false, false, false},
+        {2, true, 512, 1, false, false, false},
+        {3, true, 1024, 4, true, true, false},
+        {4, true, 1024, 4, true, true, true},
+        {5, true, 1024, 4, true, true, true},
+        {-3, false, 0, 0, false, false, false},
+        {9, true, 1024, 4, true, true, true},  // clamped like setLevel
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.level);
@@ -256,6 +261,7 @@ TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
         EXPECT_EQ(f.shadowSamples, r.samples);
         EXPECT_EQ(f.shadowsOnObjects, r.onObjects);
         EXPECT_EQ(f.sunGlow, r.glow);
+        EXPECT_EQ(f.smoothEdges, r.smooth);
         EXPECT_LE(f.shadowMapSize, 1024);
     }
 }
@@ -754,7 +760,7 @@ TEST_F(RenderGl, SmoothingSoftensAHardEdge) {
     GameObject* b = mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
     b->transform().setEulerAngles({0, 0, 20});
     int hard = greyPixels(frame());
-    engine::QualitySettings::setLevel(3);
+    engine::QualitySettings::setLevel(4);
     int smooth = greyPixels(frame());
     EXPECT_GT(smooth, hard + 20);
 }
@@ -772,7 +778,7 @@ TEST_F(RenderGl, EachQualityRunsItsOwnPostPasses) {
         bool smoothed, dirty;
     };
     const Case cases[] = {{0, true, kWidth / 2, false, false}, {1, true, kWidth * 3 / 4, false, false},
-                          {2, true, kWidth, false, false},     {3, true, kWidth, true, false},
+                          {2, true, kWidth, false, false},     {3, true, kWidth, false, false},
                           {4, true, kWidth, true, false},      {5, true, kWidth, true, true},
                           {5, false, kWidth, true, false}};
     for (const Case& c : cases) {
@@ -796,7 +802,7 @@ TEST_F(RenderGl, SmoothingLeavesStraightEdgesSharp) {
     GameObject* b = mesh("Box", "box", {0, 0, 0}, {2, 2, 2}, Color::white());
     ImageData hard = frame();
     ASSERT_GT(countDiffering(hard, {0, 0, 0}, 0, 0, kWidth, kHeight), 1000);  // the box is in view
-    engine::QualitySettings::setLevel(3);
+    engine::QualitySettings::setLevel(4);
     ImageData smooth = frame();
     EXPECT_LE(greyPixels(smooth), greyPixels(hard) + 8);
     // The inside of the box is untouched.
@@ -804,7 +810,7 @@ TEST_F(RenderGl, SmoothingLeavesStraightEdgesSharp) {
     b->transform().setEulerAngles({0, 0, 20});
     engine::QualitySettings::setLevel(2);
     int slantedHard = greyPixels(frame());
-    engine::QualitySettings::setLevel(3);
+    engine::QualitySettings::setLevel(4);
     EXPECT_GT(greyPixels(frame()), slantedHard + 20);
 }
 
@@ -815,13 +821,13 @@ TEST_F(RenderGl, SmoothedFrameLeavesTheNextFramesFilteringAlone) {
     camera({0, 1.5f, -4}, {25, 0, 0}, {0.5f, 0.7f, 0.9f, 1});
     sun({0.3f, -1, 0.4f});
     mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, Color::white(), "grass");
-    for (int q : {3, 1}) {
+    for (int q : {4, 1}) {
         SCOPED_TRACE("quality " + std::to_string(q));
-        engine::QualitySettings::setLevel(q == 3 ? 2 : q);
+        engine::QualitySettings::setLevel(q == 4 ? 2 : q);
         frame();
         engine::QualitySettings::setLevel(q);
         ImageData fresh = frame();
-        engine::QualitySettings::setLevel(3);
+        engine::QualitySettings::setLevel(4);
         frame();
         engine::QualitySettings::setLevel(q);
         EXPECT_EQ(frame().rgba, fresh.rgba);

@@ -39,12 +39,12 @@ QualityFeatures QualitySettings::features(int level) {
     // Sizes are what a software rasteriser carries at 1280x720 while the map is drawn each frame the
     // bus moves: 512 texels over the shadowed area give a texel of about 16 cm, 1024 about 8 cm.
     static const QualityFeatures table[] = {
-        {false, 0, 0, false, false},   // Very Low
-        {false, 0, 0, false, false},   // Low
-        {true, 512, 1, false, false},  // Medium
-        {true, 1024, 4, true, true},   // High
-        {true, 1024, 4, true, true},   // Very High
-        {true, 1024, 4, true, true},   // Ultra
+        {false, 0, 0, false, false, false},   // Very Low
+        {false, 0, 0, false, false, false},   // Low
+        {true, 512, 1, false, false, false},  // Medium
+        {true, 1024, 4, true, true, false},   // High
+        {true, 1024, 4, true, true, true},    // Very High
+        {true, 1024, 4, true, true, true},    // Ultra
     };
     return table[std::clamp(level, 0, count() - 1)];
 }

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-// What the world pass draws at one quality level. Sky, sun and distance fog are drawn at every level:
+// What the world pass draws at one quality level; each level from 2 up adds to the one below: 2 the
+// ground's hard shadows, 3 soft shadows on everything, 4 smoothed edges, 5 lens dirt (on a camera that
+// carries it). Sky, sun and distance fog are drawn at every level:
 // the sky only fills what no object covers and the fog is one multiply-add per pixel, and the fog is
 // what lets the far clip come in. Shadows come from a shadow map from level 2 up.
 struct QualityFeatures {
@@ -19,6 +21,9 @@ struct QualityFeatures {
     // shadows of the bus and the buildings on the street).
     bool shadowsOnObjects = false;
     bool sunGlow = false;  // the soft halo round the sun's disc
+    // Edge smoothing: the world drawn offscreen and smoothed on its way to the screen, a whole extra
+    // pass over the picture.
+    bool smoothEdges = false;
 };
 
 class QualitySettings {

@@ -206,8 +206,13 @@ void Renderer::collectModel(GameObject& obj, const MeshFilter& mf, const MeshRen
 void Renderer::drawWorld(int width, int height, int quality) {
     Camera* cam = Camera::main(engine_);
     stats_.hadCamera = cam != nullptr;
-    bool offscreenPass = quality != 2 && cam;
+    const QualityFeatures features = QualitySettings::features(quality);
+    LensDirt* dirt = nullptr;
+    if (cam && quality >= 5)
+        if (auto* d = cam->gameObject().getComponent<LensDirt>(); d && d->enabled()) dirt = d;
     float scale = sceneScale(quality);
+    // Offscreen only for what needs the picture afterwards: a smaller world scaled up, smoothing, dirt.
+    bool offscreenPass = cam && (scale < 1.0f || features.smoothEdges || dirt);
     int sw = std::max(1, int(std::lround(float(width) * scale)));
     int sh = std::max(1, int(std::lround(float(height) * scale)));
     if (offscreenPass && (!target_ || target_->width() != sw || target_->height() != sh)) {
@@ -269,7 +274,6 @@ void Renderer::drawWorld(int width, int height, int quality) {
         view.sunColor = {0.85f, 0.85f, 0.8f, 1};
     }
     view.ambient = {0.42f, 0.43f, 0.47f, 1};
-    QualityFeatures features = QualitySettings::features(quality);
     view.shadowMapSize = features.shadows ? features.shadowMapSize : 0;
     view.shadowSamples = features.shadowSamples;
     view.shadowsOnObjects = features.shadowsOnObjects;
@@ -306,10 +310,8 @@ void Renderer::drawWorld(int width, int height, int quality) {
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl::PostSettings post;
-        post.smoothEdges = quality >= 3;
-        if (quality >= 5)
-            if (auto* dirt = cam->gameObject().getComponent<LensDirt>(); dirt && dirt->enabled())
-                post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.35f;
+        post.smoothEdges = features.smoothEdges;
+        if (dirt) post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.35f;
         post_->present(*target_, width, height, post);
         stats_.drawCalls++;
         stats_.smoothedEdges = post.smoothEdges;
