@@ -10,6 +10,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
+#include "platform/core/memory.h"
 #include "platform/core/register.h"
 
 namespace {
@@ -468,6 +469,49 @@ TEST_F(CoreLifecycle, LoadingASceneByListPosition) {
     eng->frame(kSixtieth);
     EXPECT_EQ(eng->activeScene().name(), "LifecycleScene");
     EXPECT_EQ(activated.size(), 1u);
+}
+
+// Whether this build's allocator is the C library's own (a sanitizer brings its own heap).
+constexpr bool kPlainHeap =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+    false;
+#else
+    true;
+#endif
+#else
+    true;
+#endif
+
+TEST_F(CoreLifecycle, SwitchingScenesGivesTheFreedHeapBack) {
+    if (!kPlainHeap || engine::residentBytes() == 0)
+        GTEST_SKIP() << "needs the C library's heap and a resident size to read";
+    // Like a scene load's scratch: many mid-sized blocks, written, then freed, with a block still in
+    // use after them, so the freed stretch lies inside the heap and not at its end.
+    constexpr size_t kBlock = 16 * 1024, kBlocks = 2048;  // 32 MB
+    std::vector<std::unique_ptr<char[]>> scratch;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        scratch.emplace_back(new char[kBlock]);
+        std::fill_n(scratch.back().get(), kBlock, char(i));
+    }
+    auto pin = std::make_unique<char[]>(64);
+    scratch.clear();
+    const size_t before = engine::residentBytes();
+
+    eng->frame(kSixtieth);
+    const size_t frameOnly = engine::residentBytes();
+    eng->loadScene("LifecycleScene");
+    eng->frame(kSixtieth);
+    ASSERT_EQ(eng->activeScene().name(), "LifecycleScene");
+    eng->frame(kSixtieth);  // the new scene's first frame
+    const size_t after = engine::residentBytes();
+    // A frame without a switch leaves the heap alone; the first frame after one hands back most of
+    // the 32 MB.
+    EXPECT_GT(frameOnly + 8 * 1024 * 1024, before);
+    EXPECT_LT(after + 16 * 1024 * 1024, before) << "resident " << before << " before, " << after << " after";
+    pin.reset();
 }
 
 // ---------------------------------------------------------------- lookups

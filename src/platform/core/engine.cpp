@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/log.h"
+#include "platform/core/memory.h"
 #include "platform/core/scene_loader.h"
 
 namespace engine {
@@ -463,7 +464,15 @@ void Engine::endOfFrame() {
         hookListsStale_ = true;
     }
 
+    // The frame after a switch draws the new scene for the first time, decoding what it first uses:
+    // the load's files, parse trees, the old scene and those decode buffers are all freed by now, but
+    // their pages would stay with the process beside everything the following frames allocate.
+    if (returnMemoryPending_) {
+        returnMemoryPending_ = false;
+        returnFreedMemory();
+    }
     // Background loads build part of their scene each frame; one allowed and complete switches now.
+    bool switched = false;
     std::shared_ptr<SceneLoadOperation> toActivate;
     for (auto& op : asyncLoads_) {
         op->advance();
@@ -475,6 +484,7 @@ void Engine::endOfFrame() {
         pendingSceneRequested_ = false;
         switchTo(std::move(scene));
         toActivate->markDone();
+        switched = true;
     } else if (pendingSceneRequested_) {
         pendingSceneRequested_ = false;
         std::string name = pendingSceneName_;
@@ -491,8 +501,10 @@ void Engine::endOfFrame() {
             return;
         }
         switchTo(std::move(result.scene));
+        switched = true;
     }
     std::erase_if(asyncLoads_, [](auto& op) { return op->isDone(); });
+    if (switched) returnMemoryPending_ = true;
 }
 
 // ---------------------------------------------------------------- the frame
