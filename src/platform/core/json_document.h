@@ -17,19 +17,20 @@ namespace engine {
 enum class JsonKind : uint8_t { Missing, Null, Bool, Int, BigUnsigned, Double, String, Array, Object };
 
 namespace detail {
+// 32 bytes: a level scene is about 150,000 values, and every byte of a node is fresh memory the
+// process pays a page fault for on its first open.
 struct JsonNode {
     const char* key = nullptr;  // the member's name when the parent is an object
-    const char* text = nullptr;
-    uint32_t keyLength = 0;
-    uint32_t textLength = 0;
-    uint32_t firstChild = 0;  // distance from this node to its first child
-    uint32_t childCount = 0;
     union {
         int64_t i;
         uint64_t u;
         double d;
         bool b;
+        const char* text;
     } number{};
+    uint32_t keyLength = 0;
+    uint32_t length = 0;      // the string's length, or the number of children
+    uint32_t firstChild = 0;  // distance from this node to its first child
     JsonKind kind = JsonKind::Null;
 };
 }  // namespace detail
@@ -55,11 +56,11 @@ public:
     // A signed 64-bit integer (kind Int); 0 otherwise.
     int64_t asInt64() const { return kind() == JsonKind::Int ? node_->number.i : 0; }
     std::string_view asString() const {
-        return isString() ? std::string_view(node_->text, node_->textLength) : std::string_view();
+        return isString() ? std::string_view(node_->number.text, node_->length) : std::string_view();
     }
 
     // Elements of an array or members of an object.
-    size_t size() const { return isArray() || isObject() ? node_->childCount : 0; }
+    size_t size() const { return isArray() || isObject() ? node_->length : 0; }
     JsonValue operator[](size_t i) const { return i < size() ? JsonValue(child(i)) : JsonValue(); }
     // The member of an object with this name (the first, if the name repeats), or a missing value.
     JsonValue find(std::string_view name) const;
