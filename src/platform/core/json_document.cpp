@@ -15,11 +15,11 @@ static_assert(JsonDocument::kMaxDepth == simdjson::DEFAULT_MAX_DEPTH);
 double JsonValue::asDouble() const {
     switch (kind()) {
         case JsonKind::Int:
-            return static_cast<double>(node_->number.i);
+            return static_cast<double>(node_->value.i);
         case JsonKind::BigUnsigned:
-            return static_cast<double>(node_->number.u);
+            return static_cast<double>(node_->value.u);
         case JsonKind::Double:
-            return node_->number.d;
+            return node_->value.d;
         default:
             return 0;
     }
@@ -112,7 +112,7 @@ struct JsonDocumentBuilder {
             size_t parent = 0;
             for (size_t i = 0; i < target; ++i) {
                 const auto& n = doc.nodes_[i];
-                size_t first = i + n.firstChild;
+                size_t first = i + n.value.firstChild;
                 if ((n.kind == JsonKind::Array || n.kind == JsonKind::Object) && n.length &&
                     first <= target && target < first + n.length) {
                     parent = i;
@@ -126,7 +126,8 @@ struct JsonDocumentBuilder {
             if (doc.nodes_[parent].kind == JsonKind::Object)
                 part += printable(std::string_view(t.key, t.keyLength));
             else
-                part.append(std::to_string(target - parent - doc.nodes_[parent].firstChild)).append("]");
+                part.append(std::to_string(target - parent - doc.nodes_[parent].value.firstChild))
+                    .append("]");
             parts.push_back(std::move(part));
             target = parent;
         }
@@ -139,7 +140,7 @@ struct JsonDocumentBuilder {
     // A name given twice in one object would set one field twice; refused, as a file error.
     bool checkUniqueKeys(size_t objectIndex) {
         const auto& o = doc.nodes_[objectIndex];
-        size_t first = objectIndex + o.firstChild, n = o.length;
+        size_t first = objectIndex + o.value.firstChild, n = o.length;
         auto keyAt = [&](size_t i) { return std::string_view(doc.nodes_[i].key, doc.nodes_[i].keyLength); };
         std::string_view repeated;
         bool found = false;
@@ -174,13 +175,19 @@ struct JsonDocumentBuilder {
         auto result = p.parse(input);
         if (result.error()) {
             b.doc.error_ = syntaxError(text, result.error());
-        } else if (!b.build(result.value_unsafe(), text.size())) {
+        } else if (!b.build(result.value_unsafe(), text.size(), tapeLength(p))) {
             b.doc.nodes_.clear();
         }
         // The parser's buffers are about fourteen times the text: kept after a level scene, they
         // would stay resident for the whole game.
         if (p.capacity() > JsonDocument::kKeptParserCapacity) p = simdjson::dom::parser();
         return std::move(b.doc);
+    }
+
+    // Every value takes at least one entry of the parser's tape, so its length bounds the nodes: reserved
+    // (not touched) up front, the list never moves while it is built. The root entry holds the length.
+    static size_t tapeLength(const simdjson::dom::parser& p) {
+        return p.doc.tape ? size_t(p.doc.tape[0] & ((uint64_t(1) << 56) - 1)) : 0;
     }
 
     static simdjson::dom::parser& parser() {
@@ -211,6 +218,11 @@ struct JsonDocumentBuilder {
                 openBlock(index, count);
                 size_t first = doc.nodes_.size() - count, slot = first;
                 for (simdjson::dom::key_value_pair kv : members) {
+                    if (kv.key.size() > JsonDocument::kMaxKeyLength) {
+                        doc.error_ = "a name longer than " + std::to_string(JsonDocument::kMaxKeyLength) +
+                                     " bytes in " + pathOf(index);
+                        return false;
+                    }
                     auto& m = doc.nodes_[slot++];
                     m.key = keep(kv.key);
                     m.keyLength = uint32_t(kv.key.size());
@@ -221,26 +233,26 @@ struct JsonDocumentBuilder {
             }
             case element_type::INT64:
                 n.kind = JsonKind::Int;
-                n.number.i = e.get_int64().value_unsafe();
+                n.value.i = e.get_int64().value_unsafe();
                 break;
             case element_type::UINT64:
                 n.kind = JsonKind::BigUnsigned;
-                n.number.u = e.get_uint64().value_unsafe();
+                n.value.u = e.get_uint64().value_unsafe();
                 break;
             case element_type::DOUBLE:
                 n.kind = JsonKind::Double;
-                n.number.d = e.get_double().value_unsafe();
+                n.value.d = e.get_double().value_unsafe();
                 break;
             case element_type::STRING: {
                 std::string_view s = e.get_string().value_unsafe();
                 n.kind = JsonKind::String;
-                n.number.text = keep(s);
+                n.value.text = keep(s);
                 n.length = uint32_t(s.size());
                 break;
             }
             case element_type::BOOL:
                 n.kind = JsonKind::Bool;
-                n.number.b = e.get_bool().value_unsafe();
+                n.value.b = e.get_bool().value_unsafe();
                 break;
             case element_type::NULL_VALUE:
                 n.kind = JsonKind::Null;
@@ -260,16 +272,17 @@ struct JsonDocumentBuilder {
     void openBlock(size_t index, size_t count) {
         size_t first = doc.nodes_.size();
         doc.nodes_.resize(first + count);
-        doc.nodes_[index].firstChild = uint32_t(first - index);
+        doc.nodes_[index].value.firstChild = uint32_t(first - index);
         doc.nodes_[index].length = uint32_t(count);
     }
 
     // Depth first, with the walk's own stack (at most kMaxDepth frames): every node is written once,
     // straight from the parser's tape, with no list of values waiting their turn.
-    bool build(simdjson::dom::element root, size_t textSize) {
+    bool build(simdjson::dom::element root, size_t textSize, size_t tapeLength) {
         // Unescaped text is never longer; left unwritten, only the pages used are ever touched.
         doc.strings_ = std::make_unique_for_overwrite<char[]>(textSize + 1);
-        doc.nodes_.reserve(textSize / 8 + 16);
+        // A value is at least a byte of text: the bound holds even if the tape's word were misread.
+        doc.nodes_.reserve(std::min(tapeLength, textSize) + 1);
         std::vector<Frame> stack;
         stack.reserve(64);
         doc.nodes_.emplace_back();
