@@ -184,7 +184,7 @@ TEST(JsonDocument, TheLevelSceneReadsTheSameAsASecondParserReadsIt) {
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in);
     auto expected = nlohmann::ordered_json::parse(in);
-    EXPECT_GT(expected["objects"].size(), 100u);
+    EXPECT_GT(expected.dump().size(), size_t(1) << 20);  // the whole scene, megabytes of it
     EXPECT_TRUE(toJson(doc.root()) == expected);
 }
 
