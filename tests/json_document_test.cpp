@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
@@ -124,6 +126,79 @@ TEST(JsonDocument, TheParserKeepsItsBuffersOnlyForSmallFiles) {
     // And the next small file works on a fresh parser.
     EXPECT_TRUE(JsonDocument::parse(R"([1, 2, 3])").ok());
     EXPECT_LE(JsonDocument::parserCapacity(), JsonDocument::kKeptParserCapacity);
+}
+
+// Writes a parsed value back out as a second parser would, so two trees can be compared whole.
+nlohmann::ordered_json toJson(engine::JsonValue v) {
+    switch (v.kind()) {
+        case JsonKind::Null:
+        case JsonKind::Missing:
+            return nullptr;
+        case JsonKind::Bool:
+            return v.asBool();
+        case JsonKind::Int:
+            return v.asInt64();
+        case JsonKind::BigUnsigned:
+            return static_cast<uint64_t>(v.asDouble());
+        case JsonKind::Double:
+            return v.asDouble();
+        case JsonKind::String:
+            return std::string(v.asString());
+        case JsonKind::Array: {
+            auto a = nlohmann::ordered_json::array();
+            for (auto e : v) a.push_back(toJson(e));
+            return a;
+        }
+        case JsonKind::Object: {
+            auto o = nlohmann::ordered_json::object();
+            for (auto m : v) o[std::string(m.key())] = toJson(m);
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+// Containers within containers at every depth, siblings before and after them: each child block
+// lands where its parent points, whatever the order the walk fills them in.
+TEST(JsonDocument, NestedContainersReadBackAsWritten) {
+    for (const char* text : {
+             R"([[1, [2, 3]], {"a": [4], "b": {"c": 5, "d": []}}, 6, [[[[]]], "x"], {}])",
+             R"({"objects": [{"name": "A", "children": [{"name": "B", "children": [{"name": "C"}]}, )"
+             R"({"name": "D"}], "components": [{"type": "T", "v": [1.5, -2, 3e2]}]}, {"name": "E"}]})",
+             R"({"k\u00e9y": "v\"\\\n", "": "", "z": [true, false, null, "", 0]})",
+             "7",
+             R"("only a string")",
+         }) {
+        SCOPED_TRACE(text);
+        auto doc = JsonDocument::parse(text);
+        ASSERT_TRUE(doc.ok()) << doc.error();
+        EXPECT_EQ(toJson(doc.root()), nlohmann::ordered_json::parse(text));
+    }
+}
+
+// The level scene as shipped, every value of it, reads the same as a second parser reads it.
+TEST(JsonDocument, TheLevelSceneReadsTheSameAsASecondParserReadsIt) {
+    const std::string path = std::string(STOPLINE_DEFAULT_ASSETS) + "/scenes/1-ASIL BOLUM.json";
+    auto doc = JsonDocument::load(path);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in);
+    auto expected = nlohmann::ordered_json::parse(in);
+    EXPECT_GT(expected.dump().size(), size_t(1) << 20);  // the whole scene, megabytes of it
+    EXPECT_TRUE(toJson(doc.root()) == expected);
+}
+
+// A node keeps a name's length in 24 bits: a longer name is refused, not cut short.
+TEST(JsonDocument, RefusesANameTooLongToKeep) {
+    std::string name(JsonDocument::kMaxKeyLength + 1, 'n');
+    auto doc = JsonDocument::parse("{\"a\": {\"" + name + "\": 1}}");
+    EXPECT_FALSE(doc.ok());
+    EXPECT_THAT(doc.error(), HasSubstr("a name longer than 16777215 bytes in a"));
+    name.pop_back();
+    auto longest = JsonDocument::parse("{\"" + name + "\": 1}");
+    ASSERT_TRUE(longest.ok()) << longest.error();
+    EXPECT_EQ(longest.root()[0].key().size(), JsonDocument::kMaxKeyLength);
+    EXPECT_EQ(longest.root()[0].asInt64(), 1);
 }
 
 }  // namespace

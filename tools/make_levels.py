@@ -1153,14 +1153,18 @@ def bus_prefab(index, name, info):
     return {"objects": [root]}
 
 
-def write(path, doc):
+def write(path, doc, compact=False):
+    # The level scene is written without layout: a third of the bytes to read and scan when a level opens.
     with open(path, "w") as f:
-        json.dump(doc, f, indent=1, sort_keys=False)
+        if compact:
+            json.dump(doc, f, separators=(",", ":"), sort_keys=False)
+        else:
+            json.dump(doc, f, indent=1, sort_keys=False)
         f.write("\n")
 
 
 def main():
-    write(os.path.join(ASSETS, "scenes", "1-ASIL BOLUM.json"), level_scene())
+    write(os.path.join(ASSETS, "scenes", "1-ASIL BOLUM.json"), level_scene(), compact=True)
     os.makedirs(os.path.join(ASSETS, "prefabs"), exist_ok=True)
     models = bus_models()
     for i, b in enumerate(BUSSES):

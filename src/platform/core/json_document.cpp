@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -13,11 +15,11 @@ static_assert(JsonDocument::kMaxDepth == simdjson::DEFAULT_MAX_DEPTH);
 double JsonValue::asDouble() const {
     switch (kind()) {
         case JsonKind::Int:
-            return static_cast<double>(node_->number.i);
+            return static_cast<double>(node_->value.i);
         case JsonKind::BigUnsigned:
-            return static_cast<double>(node_->number.u);
+            return static_cast<double>(node_->value.u);
         case JsonKind::Double:
-            return node_->number.d;
+            return node_->value.d;
         default:
             return 0;
     }
@@ -85,6 +87,14 @@ std::string printable(std::string_view s) {
 }  // namespace
 
 struct JsonDocumentBuilder {
+    // A container whose children are being filled in.
+    struct Frame {
+        simdjson::dom::array::iterator element, elementsEnd;
+        simdjson::dom::object::iterator member, membersEnd;
+        size_t next;  // the node of the next child
+        bool object;
+    };
+
     JsonDocument doc;
     size_t stringsUsed = 0;
 
@@ -102,9 +112,9 @@ struct JsonDocumentBuilder {
             size_t parent = 0;
             for (size_t i = 0; i < target; ++i) {
                 const auto& n = doc.nodes_[i];
-                size_t first = i + n.firstChild;
-                if ((n.kind == JsonKind::Array || n.kind == JsonKind::Object) && n.childCount &&
-                    first <= target && target < first + n.childCount) {
+                size_t first = i + n.value.firstChild;
+                if ((n.kind == JsonKind::Array || n.kind == JsonKind::Object) && n.length &&
+                    first <= target && target < first + n.length) {
                     parent = i;
                     break;
                 }
@@ -116,7 +126,8 @@ struct JsonDocumentBuilder {
             if (doc.nodes_[parent].kind == JsonKind::Object)
                 part += printable(std::string_view(t.key, t.keyLength));
             else
-                part.append(std::to_string(target - parent - doc.nodes_[parent].firstChild)).append("]");
+                part.append(std::to_string(target - parent - doc.nodes_[parent].value.firstChild))
+                    .append("]");
             parts.push_back(std::move(part));
             target = parent;
         }
@@ -129,7 +140,7 @@ struct JsonDocumentBuilder {
     // A name given twice in one object would set one field twice; refused, as a file error.
     bool checkUniqueKeys(size_t objectIndex) {
         const auto& o = doc.nodes_[objectIndex];
-        size_t first = objectIndex + o.firstChild, n = o.childCount;
+        size_t first = objectIndex + o.value.firstChild, n = o.length;
         auto keyAt = [&](size_t i) { return std::string_view(doc.nodes_[i].key, doc.nodes_[i].keyLength); };
         std::string_view repeated;
         bool found = false;
@@ -164,13 +175,19 @@ struct JsonDocumentBuilder {
         auto result = p.parse(input);
         if (result.error()) {
             b.doc.error_ = syntaxError(text, result.error());
-        } else if (!b.build(result.value_unsafe(), text.size())) {
+        } else if (!b.build(result.value_unsafe(), text.size(), tapeLength(p))) {
             b.doc.nodes_.clear();
         }
         // The parser's buffers are about fourteen times the text: kept after a level scene, they
         // would stay resident for the whole game.
         if (p.capacity() > JsonDocument::kKeptParserCapacity) p = simdjson::dom::parser();
         return std::move(b.doc);
+    }
+
+    // Every value takes at least one entry of the parser's tape, so its length bounds the nodes: reserved
+    // (not touched) up front, the list never moves while it is built. The root entry holds the length.
+    static size_t tapeLength(const simdjson::dom::parser& p) {
+        return p.doc.tape ? size_t(p.doc.tape[0] & ((uint64_t(1) << 56) - 1)) : 0;
     }
 
     static simdjson::dom::parser& parser() {
@@ -180,75 +197,116 @@ struct JsonDocumentBuilder {
         return p;
     }
 
-    bool build(simdjson::dom::element root, size_t textSize) {
+    // Gives node `index` the value of e. A container gets a block of nodes for its children at the
+    // end of the list, filled later by the walk; an object's names are set and checked at once.
+    bool fill(size_t index, simdjson::dom::element e, std::vector<Frame>& stack) {
         using simdjson::dom::element_type;
-        doc.strings_ = std::make_unique<char[]>(textSize + 1);  // unescaped text is never longer
-        doc.nodes_.reserve(textSize / 8 + 16);
-        // Breadth first: the children of each container are appended together, after every node
-        // before them, so nodes and pending elements share their index.
-        std::vector<simdjson::dom::element> pending;
-        pending.reserve(doc.nodes_.capacity());
-        doc.nodes_.emplace_back();
-        pending.push_back(root);
-        for (size_t i = 0; i < pending.size(); ++i) {
-            simdjson::dom::element e = pending[i];
-            switch (e.type()) {
-                case element_type::ARRAY: {
-                    size_t first = doc.nodes_.size();
-                    simdjson::dom::array elements = e.get_array().value_unsafe();
-                    for (simdjson::dom::element c : elements) {
-                        doc.nodes_.emplace_back();
-                        pending.push_back(c);
-                    }
-                    auto& n = doc.nodes_[i];
-                    n.kind = JsonKind::Array;
-                    n.firstChild = uint32_t(first - i);
-                    n.childCount = uint32_t(doc.nodes_.size() - first);
-                    break;
-                }
-                case element_type::OBJECT: {
-                    size_t first = doc.nodes_.size();
-                    simdjson::dom::object members = e.get_object().value_unsafe();
-                    for (simdjson::dom::key_value_pair kv : members) {
-                        auto& m = doc.nodes_.emplace_back();
-                        m.key = keep(kv.key);
-                        m.keyLength = uint32_t(kv.key.size());
-                        pending.push_back(kv.value);
-                    }
-                    auto& n = doc.nodes_[i];
-                    n.kind = JsonKind::Object;
-                    n.firstChild = uint32_t(first - i);
-                    n.childCount = uint32_t(doc.nodes_.size() - first);
-                    if (!checkUniqueKeys(i)) return false;
-                    break;
-                }
-                case element_type::INT64:
-                    doc.nodes_[i].kind = JsonKind::Int;
-                    doc.nodes_[i].number.i = e.get_int64().value_unsafe();
-                    break;
-                case element_type::UINT64:
-                    doc.nodes_[i].kind = JsonKind::BigUnsigned;
-                    doc.nodes_[i].number.u = e.get_uint64().value_unsafe();
-                    break;
-                case element_type::DOUBLE:
-                    doc.nodes_[i].kind = JsonKind::Double;
-                    doc.nodes_[i].number.d = e.get_double().value_unsafe();
-                    break;
-                case element_type::STRING: {
-                    std::string_view s = e.get_string().value_unsafe();
-                    doc.nodes_[i].kind = JsonKind::String;
-                    doc.nodes_[i].text = keep(s);
-                    doc.nodes_[i].textLength = uint32_t(s.size());
-                    break;
-                }
-                case element_type::BOOL:
-                    doc.nodes_[i].kind = JsonKind::Bool;
-                    doc.nodes_[i].number.b = e.get_bool().value_unsafe();
-                    break;
-                case element_type::NULL_VALUE:
-                    doc.nodes_[i].kind = JsonKind::Null;
-                    break;
+        auto& n = doc.nodes_[index];
+        switch (e.type()) {
+            case element_type::ARRAY: {
+                simdjson::dom::array elements = e.get_array().value_unsafe();
+                size_t count = countOf(elements);
+                n.kind = JsonKind::Array;
+                openBlock(index, count);
+                stack.push_back({elements.begin(), elements.end(), {}, {}, doc.nodes_.size() - count, false});
+                break;
             }
+            case element_type::OBJECT: {
+                simdjson::dom::object members = e.get_object().value_unsafe();
+                size_t count = countOf(members);
+                n.kind = JsonKind::Object;
+                openBlock(index, count);
+                size_t first = doc.nodes_.size() - count, slot = first;
+                for (simdjson::dom::key_value_pair kv : members) {
+                    if (kv.key.size() > JsonDocument::kMaxKeyLength) {
+                        doc.error_ = "a name longer than " + std::to_string(JsonDocument::kMaxKeyLength) +
+                                     " bytes in " + pathOf(index);
+                        return false;
+                    }
+                    auto& m = doc.nodes_[slot++];
+                    m.key = keep(kv.key);
+                    m.keyLength = uint32_t(kv.key.size());
+                }
+                if (!checkUniqueKeys(index)) return false;
+                stack.push_back({{}, {}, members.begin(), members.end(), first, true});
+                break;
+            }
+            case element_type::INT64:
+                n.kind = JsonKind::Int;
+                n.value.i = e.get_int64().value_unsafe();
+                break;
+            case element_type::UINT64:
+                n.kind = JsonKind::BigUnsigned;
+                n.value.u = e.get_uint64().value_unsafe();
+                break;
+            case element_type::DOUBLE:
+                n.kind = JsonKind::Double;
+                n.value.d = e.get_double().value_unsafe();
+                break;
+            case element_type::STRING: {
+                std::string_view s = e.get_string().value_unsafe();
+                n.kind = JsonKind::String;
+                n.value.text = keep(s);
+                n.length = uint32_t(s.size());
+                break;
+            }
+            case element_type::BOOL:
+                n.kind = JsonKind::Bool;
+                n.value.b = e.get_bool().value_unsafe();
+                break;
+            case element_type::NULL_VALUE:
+                n.kind = JsonKind::Null;
+                break;
+        }
+        return true;
+    }
+
+    // The parser stores a container's size only up to 2^24 - 1; a larger one is counted.
+    template <class Container>
+    static size_t countOf(const Container& c) {
+        size_t count = c.size();
+        if (count == 0xFFFFFF) count = size_t(std::distance(c.begin(), c.end()));
+        return count;
+    }
+
+    void openBlock(size_t index, size_t count) {
+        size_t first = doc.nodes_.size();
+        doc.nodes_.resize(first + count);
+        doc.nodes_[index].value.firstChild = uint32_t(first - index);
+        doc.nodes_[index].length = uint32_t(count);
+    }
+
+    // Depth first, with the walk's own stack (at most kMaxDepth frames): every node is written once,
+    // straight from the parser's tape, with no list of values waiting their turn.
+    bool build(simdjson::dom::element root, size_t textSize, size_t tapeLength) {
+        // Unescaped text is never longer; left unwritten, only the pages used are ever touched.
+        doc.strings_ = std::make_unique_for_overwrite<char[]>(textSize + 1);
+        // A value is at least a byte of text: the bound holds even if the tape's word were misread.
+        doc.nodes_.reserve(std::min(tapeLength, textSize) + 1);
+        std::vector<Frame> stack;
+        stack.reserve(64);
+        doc.nodes_.emplace_back();
+        if (!fill(0, root, stack)) return false;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            simdjson::dom::element e;
+            if (f.object) {
+                if (f.member == f.membersEnd) {
+                    stack.pop_back();
+                    continue;
+                }
+                e = (*f.member).value;
+                ++f.member;
+            } else {
+                if (f.element == f.elementsEnd) {
+                    stack.pop_back();
+                    continue;
+                }
+                e = *f.element;
+                ++f.element;
+            }
+            size_t slot = f.next++;
+            if (!fill(slot, e, stack)) return false;  // may push: f is not used after this
         }
         return true;
     }

@@ -17,20 +17,21 @@ namespace engine {
 enum class JsonKind : uint8_t { Missing, Null, Bool, Int, BigUnsigned, Double, String, Array, Object };
 
 namespace detail {
+// 24 bytes: a level scene is about 150,000 values, and every byte of a node is fresh memory the
+// process pays a page fault for on its first open.
 struct JsonNode {
     const char* key = nullptr;  // the member's name when the parent is an object
-    const char* text = nullptr;
-    uint32_t keyLength = 0;
-    uint32_t textLength = 0;
-    uint32_t firstChild = 0;  // distance from this node to its first child
-    uint32_t childCount = 0;
     union {
         int64_t i;
         uint64_t u;
         double d;
         bool b;
-    } number{};
-    JsonKind kind = JsonKind::Null;
+        const char* text;
+        uint32_t firstChild;  // of an array or object: distance from this node to its first child
+    } value{};
+    uint32_t length = 0;          // the string's length, or the number of children
+    uint32_t keyLength : 24 = 0;  // see JsonDocument::kMaxKeyLength
+    JsonKind kind : 8 = JsonKind::Null;
 };
 }  // namespace detail
 
@@ -48,18 +49,18 @@ public:
     bool isInteger() const { return kind() == JsonKind::Int || kind() == JsonKind::BigUnsigned; }
     bool isNumber() const { return isInteger() || kind() == JsonKind::Double; }
 
-    bool asBool() const { return isBool() && node_->number.b; }
+    bool asBool() const { return isBool() && node_->value.b; }
     // Any number as a double (0 for a value that is no number).
     double asDouble() const;
     float asFloat() const { return static_cast<float>(asDouble()); }
     // A signed 64-bit integer (kind Int); 0 otherwise.
-    int64_t asInt64() const { return kind() == JsonKind::Int ? node_->number.i : 0; }
+    int64_t asInt64() const { return kind() == JsonKind::Int ? node_->value.i : 0; }
     std::string_view asString() const {
-        return isString() ? std::string_view(node_->text, node_->textLength) : std::string_view();
+        return isString() ? std::string_view(node_->value.text, node_->length) : std::string_view();
     }
 
     // Elements of an array or members of an object.
-    size_t size() const { return isArray() || isObject() ? node_->childCount : 0; }
+    size_t size() const { return isArray() || isObject() ? node_->length : 0; }
     JsonValue operator[](size_t i) const { return i < size() ? JsonValue(child(i)) : JsonValue(); }
     // The member of an object with this name (the first, if the name repeats), or a missing value.
     JsonValue find(std::string_view name) const;
@@ -89,7 +90,7 @@ public:
 private:
     friend class JsonDocument;
     explicit JsonValue(const detail::JsonNode* n) : node_(n) {}
-    const detail::JsonNode* child(size_t i) const { return node_ + node_->firstChild + i; }
+    const detail::JsonNode* child(size_t i) const { return node_ + node_->value.firstChild + i; }
     const detail::JsonNode* node_ = nullptr;
 };
 
@@ -112,6 +113,8 @@ public:
     JsonValue root() const { return nodes_.empty() ? JsonValue() : JsonValue(nodes_.data()); }
     // Nesting deeper than this (arrays and objects within each other) is refused by the parser.
     static constexpr size_t kMaxDepth = 1024;
+    // A member's name longer than this is refused.
+    static constexpr size_t kMaxKeyLength = (size_t(1) << 24) - 1;
     // Texts up to this size leave the parser's buffers allocated for the next file on the thread;
     // a larger one frees them once it is parsed.
     static constexpr size_t kKeptParserCapacity = size_t(1) << 20;
