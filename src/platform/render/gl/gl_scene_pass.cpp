@@ -353,31 +353,25 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
         return a < b;
     });
     sortedPoses_.clear();
-    CasterSignature signature;
-    for (size_t k : order_) {
-        const CasterPose& p = poses_[k];
-        signature.add(p.mesh);
-        signature.add(p.pose);
-        sortedPoses_.push_back(p);
-    }
+    for (size_t k : order_) sortedPoses_.push_back(poses_[k]);
     shadowStats_.shadowCasters = int(casters_.size());
     shadowsOn_ = true;
     variant_ = variant;
-    if (!shadowMap_.stale(lightBox_, signature.value())) return;
 
-    // When only some casters moved in an unchanged box, only the texels they left and entered are
-    // cleared and drawn again, with every caster that reaches into them: the result is the same as
-    // drawing the whole map, at the cost of the bus's patch of it.
+    // While the box stays put, only the texels that casters left and entered are cleared and drawn
+    // again, with every caster that reaches into them: the result is the same as drawing the whole
+    // map, at the cost of the bus's patch of it. Nothing changed, nothing is drawn.
     const long mapArea = long(shadowMap_.size()) * long(shadowMap_.size());
     std::vector<TexelRect> regions;
+    bool partial = false;
     if (shadowMap_.holds(lightBox_)) {
         regions = changedRegions(drawnPoses_, sortedPoses_, kMaxShadowRegions);
+        if (regions.empty()) return;
         long changed = 0;
         for (const TexelRect& r : regions) changed += r.area();
-        if (2 * changed > mapArea) regions.clear();
+        partial = 2 * changed <= mapArea;
     }
-    const bool partial = !regions.empty();
-    if (!partial) regions.push_back({0, 0, shadowMap_.size(), shadowMap_.size()});
+    if (!partial) regions.assign(1, {0, 0, shadowMap_.size(), shadowMap_.size()});
 
     GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -422,7 +416,7 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
     if (partial) glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    shadowMap_.drawn(lightBox_, signature.value());
+    shadowMap_.drawn(lightBox_);
     drawnPoses_.swap(sortedPoses_);
     shadowStats_.shadowMapDrawn = true;
 }

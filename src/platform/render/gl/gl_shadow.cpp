@@ -171,11 +171,6 @@ LightFrustum fitLightFrustum(const ShadowFit& fit) {
     return f;
 }
 
-void CasterSignature::add(const void* p, size_t bytes) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < bytes; ++i) h_ = (h_ ^ b[i]) * 1099511628211ULL;
-}
-
 ShadowMap::~ShadowMap() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (depth_) glDeleteTextures(1, &depth_);
@@ -223,13 +218,8 @@ bool ShadowMap::prepare(int size, bool linearCompare) {
     return true;
 }
 
-bool ShadowMap::stale(const LightFrustum& box, uint64_t casters) const {
-    return !haveContent_ || casters != casters_ || !box.sameBoxAs(box_);
-}
-
-void ShadowMap::drawn(const LightFrustum& box, uint64_t casters) {
+void ShadowMap::drawn(const LightFrustum& box) {
     box_ = box;
-    casters_ = casters;
     haveContent_ = true;
     ++draws_;
 }

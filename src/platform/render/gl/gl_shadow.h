@@ -79,20 +79,6 @@ struct ShadowFit {
 
 LightFrustum fitLightFrustum(const ShadowFit& fit);
 
-// A running FNV-1a hash of what the casters are and where they stand.
-class CasterSignature {
-public:
-    void add(const void* p, size_t bytes);
-    template <typename T>
-    void add(const T& v) {
-        add(&v, sizeof v);
-    }
-    uint64_t value() const { return h_; }
-
-private:
-    uint64_t h_ = 1469598103934665603ULL;
-};
-
 class ShadowMap {
 public:
     ShadowMap() = default;
@@ -103,12 +89,10 @@ public:
     // (Re)creates the depth texture for a side of `size` texels; false when the driver cannot draw to
     // it. Filtering: linear depth compares (2x2 in one fetch) or the nearest texel.
     bool prepare(int size, bool linearCompare);
-    // Whether the map must be drawn again for this box and these casters.
-    bool stale(const LightFrustum& box, uint64_t casters) const;
     // Whether the map holds a whole drawing for this box, so that redrawing the changed parts of it
     // brings it up to date.
     bool holds(const LightFrustum& box) const { return haveContent_ && box.sameBoxAs(box_); }
-    void drawn(const LightFrustum& box, uint64_t casters);
+    void drawn(const LightFrustum& box);
     unsigned framebuffer() const { return fbo_; }
     unsigned texture() const { return depth_; }
     int size() const { return size_; }
@@ -121,7 +105,6 @@ private:
     bool linear_ = false;
     bool haveContent_ = false;
     LightFrustum box_;
-    uint64_t casters_ = 0;
     uint64_t draws_ = 0;
 };
 
