@@ -113,11 +113,12 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
 }
 
 bool PostPass::init(std::string* error) {
-    // The copy is built here, so that a driver that cannot build it fails the start with its reason;
-    // the effects are built on first use, since each linked program holds a couple of megabytes in a
-    // software driver and most quality levels never use them.
+    // The copy is built here, so that a driver that cannot build it fails the start with its reason,
+    // and let go again: every program is built on first use, since each linked one holds a megabyte
+    // or two in a software driver, and most quality levels never draw with it (the world goes
+    // straight to the window, or through an effect).
     if (!build(copy_, "copy", "", error)) return false;
-    copy_.tried = true;
+    copy_.program.release();
     glGenVertexArrays(1, &vao_);
     // The smoothing reads the source texel for texel; the source itself stays filtered for the copy
     // that scales it up at the lower levels.
@@ -167,18 +168,25 @@ bool PostPass::stretchDirt(int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    copy_.program.use();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, dirt_->id());
-    glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
+    Variant* copy = ready(copy_, "copy", "");
+    if (copy) {
+        copy->program.use();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, dirt_->id());
+        glBindVertexArray(vao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        // Stretched once for a screen size, while the frames go through the dirt's own program.
+        copy_.program.release();
+        copy_.tried = false;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
-    return true;
+    if (!copy) releaseDirt();
+    return copy != nullptr;
 }
 
 void PostPass::present(const RenderTarget& source, int width, int height, const PostSettings& settings) {
-    Variant* v = &copy_;
+    Variant* v = nullptr;
     if (settings.smoothEdges)
         if (Variant* smooth = ready(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n")) v = smooth;
     if (settings.lensDirt > 0)
@@ -187,6 +195,8 @@ void PostPass::present(const RenderTarget& source, int width, int height, const 
             if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
             if (stretchDirt(width, height)) v = dirt;
         }
+    if (!v) v = ready(copy_, "copy", "");
+    if (!v) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

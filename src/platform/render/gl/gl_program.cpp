@@ -31,8 +31,11 @@ GLuint compile(GLenum kind, const char* prelude, const char* body, std::string* 
 
 }  // namespace
 
-Program::~Program() {
+Program::~Program() { release(); }
+
+void Program::release() {
     if (id_) glDeleteProgram(id_);
+    id_ = 0;
 }
 
 bool Program::build(const char* name, const char* vertexBody, const char* fragmentBody, std::string* error) {

@@ -18,6 +18,8 @@ public:
     unsigned id() const { return id_; }
     int uniform(const char* name) const;
     void use() const;
+    // Deletes the linked program; build() may make it again.
+    void release();
 
 private:
     unsigned id_ = 0;

@@ -200,6 +200,9 @@ int ScenePass::shadowVariant(int samples) {
 }
 
 ScenePass::Lit* ScenePass::lit(bool textured, int variant, bool ground) {
+    // With shadows every program takes the depth per pixel, so the ground's program is the same as
+    // the others': built once, as each linked program holds megabytes in a software driver.
+    if (variant > 0) ground = false;
     Lit& l = lit_[textured][variant][ground];
     if (!l.tried) {
         l.tried = true;
@@ -215,17 +218,15 @@ ScenePass::Lit* ScenePass::lit(bool textured, int variant, bool ground) {
 }
 
 bool ScenePass::init(std::string* error) {
-    // Only the plain program is built here, so that a driver that cannot build the lit shader fails
-    // the start with its reason. The others are built on first use: each linked program holds a
-    // couple of megabytes in a software driver, and a quality level draws with few of them.
+    // The plain program is built here, so that a driver that cannot build the lit shader fails the
+    // start with its reason, and then let go again: every program is built on first use, since each
+    // linked one holds a megabyte or two in a software driver, and the levels with shadows never
+    // draw with this one.
     {
-        Lit& l = lit_[false][0][false];
-        l.tried = true;
         std::string head = defines(false, 0, false);
         std::string vertex = head + kInstanceHead + kLitVertex, fragment = head + kLitFragment;
-        if (!l.program.build("plain", vertex.c_str(), fragment.c_str(), error)) return false;
-        l.built = true;
-        locate(l.program, l.u);
+        Program check;
+        if (!check.build("plain", vertex.c_str(), fragment.c_str(), error)) return false;
     }
     std::string depth = concat(kInstanceHead, kDepthVertex);
     if (!depth_.build("shadow depth", depth.c_str(), kDepthFragment, error)) return false;
@@ -318,8 +319,7 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
     lightBox_ = shadowBox(view);
     int variant = shadowVariant(view.shadowSamples);
     for (bool textured : {false, true})
-        for (bool ground : {false, true})
-            if (!lit(textured, variant, ground)) return;
+        if (!lit(textured, variant, false)) return;
     if (!lightBox_.valid) return;
     if (!shadowMap_.prepare(view.shadowMapSize, view.shadowSamples >= 4)) return;
 
@@ -410,6 +410,7 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
             bindInstances(*r.mesh, r.first);
             glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
             shadowStats_.shadowDrawCalls++;
+            shadowStats_.shadowTriangles += long(r.mesh->indexCount() / 3) * r.count;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -545,6 +546,7 @@ void ScenePass::drawRuns(const SceneView& view, bool blended) {
         bindInstances(*r.mesh, r.first);
         glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
         stats_.drawCalls++;
+        stats_.triangles += long(r.mesh->indexCount() / 3) * r.count;
     }
 }
 
