@@ -674,45 +674,74 @@ TEST_F(RenderGl, TextAlignmentMovesTheInk) {
     EXPECT_GT(inkIn(240, 320), 20);
 }
 
-TEST_F(RenderGl, TextTexturesAreCachedByStringSizeAndColour) {
+TEST_F(RenderGl, TextTexturesAreCachedByStringAndSize) {
     engine::gl::TextCache cache;
     std::string why;
     ASSERT_TRUE(cache.init(&why)) << why;
     EXPECT_FALSE(cache.fontFile().empty());
-    const engine::gl::TextImage* a = cache.get("Merhaba", 24, Color::white(), 0, 0);
+    const engine::gl::TextImage* a = cache.get("Merhaba", 24, 0, 0);
     ASSERT_NE(a, nullptr);
     EXPECT_GT(a->width, 0);
     EXPECT_GT(a->height, 0);
     unsigned id = a->texture;
-    EXPECT_EQ(cache.get("Merhaba", 24, Color::white(), 0, 0)->texture, id);
+    EXPECT_EQ(cache.get("Merhaba", 24, 0, 0)->texture, id);
     EXPECT_EQ(cache.size(), 1u);
-    EXPECT_NE(cache.get("Merhaba", 24, Color::red(), 0, 0)->texture, id);
-    EXPECT_NE(cache.get("Merhaba", 30, Color::white(), 0, 0)->texture, id);
-    EXPECT_NE(cache.get("Merhaba!", 24, Color::white(), 0, 0)->texture, id);
+    EXPECT_NE(cache.get("Merhaba", 30, 0, 0)->texture, id);
+    EXPECT_NE(cache.get("Merhaba!", 24, 0, 0)->texture, id);
+    EXPECT_NE(cache.get("Merhaba", 24, 80, 0)->texture, id);
     EXPECT_EQ(cache.size(), 4u);
-    EXPECT_EQ(cache.get("", 24, Color::white(), 0, 0), nullptr);
+    EXPECT_EQ(cache.get("", 24, 0, 0), nullptr);
+}
+
+// The texture holds only coverage: the colour comes with the quad, for texts of any colour.
+TEST_F(RenderGl, TextsShowTheColoursOfTheirOwn) {
+    GameObject* ui = canvas();
+    auto* red = element(ui, "Red", 0, 0, 640, 720)->addComponent<engine::Text>();
+    auto* green = element(ui, "Green", 640, 0, 640, 720)->addComponent<engine::Text>();
+    for (engine::Text* t : {red, green}) {
+        t->text = "HH";
+        t->fontSize = 200;
+        t->alignment = engine::Text::Centre;
+    }
+    red->color = {1.0f, 0.1f, 0.1f, 1};
+    green->color = {0.1f, 0.9f, 0.2f, 1};
+    ImageData img = frame();
+    Rgb bg = toRgb(engine::Renderer::kNoCameraColor);
+    auto inkOf = [&](int x0, int x1) {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb p = pixelAt(img, x, y);
+                if (distance(p, bg) < 150) continue;  // solid ink only, not the glyphs' soft edges
+                r += p.r, g += p.g, b += p.b, ++n;
+            }
+        return n > 0 ? Rgb{int(r / n), int(g / n), int(b / n)} : Rgb{-1, -1, -1};
+    };
+    Rgb left = inkOf(0, kWidth / 2), right = inkOf(kWidth / 2, kWidth);
+    EXPECT_LT(distance(left, toRgb(red->color)), 40);
+    EXPECT_LT(distance(right, toRgb(green->color)), 40);
 }
 
 TEST_F(RenderGl, TextTexturesNoLongerDrawnAreFreed) {
     engine::gl::TextCache cache;
     std::string why;
     ASSERT_TRUE(cache.init(&why)) << why;
-    cache.get("00:59", 24, Color::white(), 0, 0);
-    cache.get("kept", 24, Color::white(), 0, 0);
+    cache.get("00:59", 24, 0, 0);
+    cache.get("kept", 24, 0, 0);
     for (int f = 0; f < 300; ++f) {
-        cache.get("kept", 24, Color::white(), 0, 0);
+        cache.get("kept", 24, 0, 0);
         cache.endFrame();
     }
     EXPECT_EQ(cache.size(), 1u);
-    ASSERT_NE(cache.get("kept", 24, Color::white(), 0, 0), nullptr);
+    ASSERT_NE(cache.get("kept", 24, 0, 0), nullptr);
 }
 
 TEST_F(RenderGl, WrappedTextGrowsDownwards) {
     engine::gl::TextCache cache;
     std::string why;
     ASSERT_TRUE(cache.init(&why)) << why;
-    const auto* one = cache.get("bir iki üç dört beş altı", 24, Color::white(), 0, 0);
-    const auto* wrapped = cache.get("bir iki üç dört beş altı", 24, Color::white(), 80, 0);
+    const auto* one = cache.get("bir iki üç dört beş altı", 24, 0, 0);
+    const auto* wrapped = cache.get("bir iki üç dört beş altı", 24, 80, 0);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(wrapped, nullptr);
     EXPECT_GT(wrapped->height, one->height);

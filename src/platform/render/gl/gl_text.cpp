@@ -5,7 +5,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -16,16 +18,10 @@ namespace {
 // Unused for this many frames (two seconds at 60 fps), a text texture is freed.
 constexpr uint64_t kKeepFrames = 120;
 
-uint32_t packColor(Color c) {
-    auto b = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return b(c.r) | b(c.g) << 8 | b(c.b) << 16 | b(c.a) << 24;
-}
-
-uint64_t keyHash(std::string_view text, int size, uint32_t color, int wrap, int align) {
+uint64_t keyHash(std::string_view text, int size, int wrap, int align) {
     uint64_t h = std::hash<std::string_view>{}(text);
     auto mixIn = [&h](uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mixIn(uint64_t(size));
-    mixIn(color);
     mixIn(uint64_t(uint32_t(wrap)));
     mixIn(uint64_t(align));
     return h;
@@ -40,55 +36,58 @@ TextCache::~TextCache() {
 
 bool TextCache::init(std::string* error) { return fonts_.open(error); }
 
-TextImage TextCache::render(std::string_view text, int pixelSize, uint32_t color, int wrapWidth,
-                            int alignment) {
+TextImage TextCache::render(std::string_view text, int pixelSize, int wrapWidth, int alignment) {
     TextImage img;
     TTF_Font* f = fonts_.at(pixelSize);
     if (!f) return img;
     static const int kAlign[] = {TTF_WRAPPED_ALIGN_LEFT, TTF_WRAPPED_ALIGN_CENTER, TTF_WRAPPED_ALIGN_RIGHT};
     TTF_SetFontWrappedAlign(f, kAlign[std::clamp(alignment, 0, 2)]);
-    SDL_Color c{uint8_t(color & 0xff), uint8_t((color >> 8) & 0xff), uint8_t((color >> 16) & 0xff),
-                uint8_t((color >> 24) & 0xff)};
     std::string s(text);
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), c, Uint32(std::max(wrapWidth, 0)));
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(std::max(wrapWidth, 0)));
     if (!surface) return img;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
     if (!rgba) return img;
+    // One byte a pixel, a quarter of the memory of the rendered colour: white glyphs differ only in
+    // their coverage.
+    std::vector<uint8_t> coverage(size_t(rgba->w) * size_t(rgba->h));
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch);
+        for (int x = 0; x < rgba->w; ++x) coverage[size_t(y) * size_t(rgba->w) + size_t(x)] = row[4 * x + 3];
+    }
+    SDL_UnlockSurface(rgba);
+    img.width = rgba->w;
+    img.height = rgba->h;
+    SDL_FreeSurface(rgba);
     glGenTextures(1, &img.texture);
     glBindTexture(GL_TEXTURE_2D, img.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    SDL_LockSurface(rgba);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-    SDL_UnlockSurface(rgba);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    img.width = rgba->w;
-    img.height = rgba->h;
-    SDL_FreeSurface(rgba);
     return img;
 }
 
-const TextImage* TextCache::get(std::string_view text, int pixelSize, Color color, int wrapWidth,
-                                int alignment) {
+const TextImage* TextCache::get(std::string_view text, int pixelSize, int wrapWidth, int alignment) {
     if (text.empty() || pixelSize <= 0 || fonts_.file().empty()) return nullptr;
     pixelSize = std::min(pixelSize, 512);
-    uint32_t packed = packColor(color);
-    uint64_t h = keyHash(text, pixelSize, packed, wrapWidth, alignment);
+    uint64_t h = keyHash(text, pixelSize, wrapWidth, alignment);
     auto& list = entries_[h];
     for (auto& e : list)
-        if (e.pixelSize == pixelSize && e.color == packed && e.wrapWidth == wrapWidth &&
-            e.alignment == alignment && e.text == text) {
+        if (e.pixelSize == pixelSize && e.wrapWidth == wrapWidth && e.alignment == alignment && e.text == text) {
             e.lastUsed = frame_;
             return e.image.texture ? &e.image : nullptr;
         }
     // Failed renders are remembered too, so a bad string is not retried every frame.
-    list.push_back({std::string(text), pixelSize, wrapWidth, alignment, packed,
-                    render(text, pixelSize, packed, wrapWidth, alignment), frame_});
+    list.push_back({std::string(text), pixelSize, wrapWidth, alignment, render(text, pixelSize, wrapWidth, alignment),
+                    frame_});
     ++count_;
     return list.back().image.texture ? &list.back().image : nullptr;
 }

@@ -32,8 +32,10 @@ public:
     // Opens the font library and finds the font; false with the reason when there is none.
     bool init(std::string* error);
     // Null for empty text or when rendering fails. wrapWidth in pixels (0: break only at newlines);
-    // alignment 0 left, 1 centre, 2 right, for the lines of a wrapped paragraph.
-    const TextImage* get(std::string_view text, int pixelSize, Color color, int wrapWidth, int alignment);
+    // alignment 0 left, 1 centre, 2 right, for the lines of a wrapped paragraph. The texture holds
+    // only the glyphs' coverage, read as white of that opacity: the quad's colour gives the text
+    // its colour, so one texture serves a text in every colour.
+    const TextImage* get(std::string_view text, int pixelSize, int wrapWidth, int alignment);
     // Call once per frame: frees the textures that were not drawn for a while.
     void endFrame();
     size_t size() const;
@@ -43,11 +45,10 @@ private:
     struct Entry {
         std::string text;
         int pixelSize, wrapWidth, alignment;
-        uint32_t color;
         TextImage image;
         uint64_t lastUsed;
     };
-    TextImage render(std::string_view text, int pixelSize, uint32_t color, int wrapWidth, int alignment);
+    TextImage render(std::string_view text, int pixelSize, int wrapWidth, int alignment);
 
     FontSet fonts_;
     std::unordered_map<uint64_t, std::vector<Entry>> entries_;

@@ -277,7 +277,7 @@ void UiPainter::addText(const UiElement& e, gl::ScreenRect r, float scale, bool 
     if (px <= 0) return;
     Color c = greyedOut ? greyed(t.color) : t.color;
     int wrap = std::max(int(r.w), 1);
-    const gl::TextImage* img = text_.get(t.text, px, c, wrap, t.alignment);
+    const gl::TextImage* img = text_.get(t.text, px, wrap, t.alignment);
     if (!img) return;
     float w = float(img->width), h = float(img->height);
     float x = r.x;
@@ -287,7 +287,7 @@ void UiPainter::addText(const UiElement& e, gl::ScreenRect r, float scale, bool 
         x = r.x + r.w - w;
     float y = r.y + (r.h - h) * 0.5f;
     // Whole pixels keep the glyphs as sharp as they were rendered.
-    batch_.add({std::round(x), std::round(y), w, h}, Color::white(), img->texture);
+    batch_.add({std::round(x), std::round(y), w, h}, c, img->texture);
 }
 
 void UiPainter::paintElement(const UiElement& e, float scale, Vec2 origin) {
