@@ -339,12 +339,14 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     }
     using Clock = std::chrono::steady_clock;
     auto begin = Clock::now();
-    long frames = 0;
+    long frames = 0, triangles = 0, shadowTriangles = 0;
     double elapsed = 0;
     while (elapsed < seconds && !e.quitRequested()) {
         e.frame(kFixedFrame);
         st.window->swap();
         ++frames;
+        triangles += st.renderer->stats().triangles;
+        shadowTriangles += st.renderer->stats().shadowTriangles;
         elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     }
     const engine::RenderStats& s = st.renderer->stats();
@@ -356,6 +358,8 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     std::printf("draw calls %d world, %d interface\n", s.drawCalls, s.interfaceDrawCalls);
     std::printf("post edges %s, lens dirt %s\n", s.smoothedEdges ? "on" : "off", s.lensDirt ? "on" : "off");
     std::printf("frames %ld in %.2f s\n", frames, elapsed);
+    if (frames > 0)
+        std::printf("triangles a frame %ld world, %ld shadow map\n", triangles / frames, shadowTriangles / frames);
     std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);
     std::fflush(stdout);
     return 0;

@@ -21,6 +21,10 @@ struct RenderStats {
     int shadowCasters = 0;        // objects in the shadow map's box this frame
     bool shadowMapDrawn = false;  // the map was drawn again this frame (something in it moved)
     long shadowTexelsDrawn = 0;   // of it: all its texels, or only where the casters that moved were
+    // Triangles handed to the rasteriser: a software one shades and bins each, and keeps them all in
+    // memory until the frame is drawn.
+    long triangles = 0;
+    long shadowTriangles = 0;
     bool hadCamera = false;
     // The full-screen effects the world's picture went through on its way to the window.
     bool smoothedEdges = false;

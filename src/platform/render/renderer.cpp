@@ -306,6 +306,8 @@ void Renderer::drawWorld(int width, int height, int quality) {
     stats_.shadowCasters = scene_->stats().shadowCasters;
     stats_.shadowMapDrawn = scene_->stats().shadowMapDrawn;
     stats_.shadowTexelsDrawn = scene_->stats().shadowTexelsDrawn;
+    stats_.triangles = scene_->stats().triangles;
+    stats_.shadowTriangles = scene_->stats().shadowTriangles;
 
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

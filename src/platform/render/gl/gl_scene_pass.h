@@ -64,6 +64,8 @@ struct SceneStats {
     int shadowCasters = 0;        // in the light's box this frame
     bool shadowMapDrawn = false;  // false also when the map from an earlier frame was still good
     long shadowTexelsDrawn = 0;   // cleared and drawn again this frame: the whole map or the changed parts
+    long triangles = 0;
+    long shadowTriangles = 0;
 };
 
 class ScenePass {
