@@ -485,19 +485,27 @@ constexpr bool kPlainHeap =
     true;
 #endif
 
+// Like a scene load's scratch: many mid-sized blocks, written, then freed, with a block still in use
+// after them, so the freed stretch lies inside the heap and not at its end. Returns the pin.
+std::unique_ptr<char[]> leaveA32MegabyteHole() {
+    constexpr size_t kBlock = 16 * 1024, kBlocks = 2048;
+    std::vector<std::unique_ptr<char[]>> scratch;
+    for (size_t i = 0; i <= kBlocks; ++i) {
+        scratch.emplace_back(new char[kBlock]);
+        std::fill_n(scratch.back().get(), kBlock, char(i));
+        // The blocks escape, so the compiler cannot leave out the allocations it sees freed unread.
+        asm volatile("" : : "r"(scratch.back().get()) : "memory");
+    }
+    // The last block, taken from the heap's end after all the others, stays: the hole lies below it.
+    std::unique_ptr<char[]> pin = std::move(scratch.back());
+    scratch.clear();
+    return pin;
+}
+
 TEST_F(CoreLifecycle, SwitchingScenesGivesTheFreedHeapBack) {
     if (!kPlainHeap || engine::residentBytes() == 0)
         GTEST_SKIP() << "needs the C library's heap and a resident size to read";
-    // Like a scene load's scratch: many mid-sized blocks, written, then freed, with a block still in
-    // use after them, so the freed stretch lies inside the heap and not at its end.
-    constexpr size_t kBlock = 16 * 1024, kBlocks = 2048;  // 32 MB
-    std::vector<std::unique_ptr<char[]>> scratch;
-    for (size_t i = 0; i < kBlocks; ++i) {
-        scratch.emplace_back(new char[kBlock]);
-        std::fill_n(scratch.back().get(), kBlock, char(i));
-    }
-    auto pin = std::make_unique<char[]>(64);
-    scratch.clear();
+    auto pin = leaveA32MegabyteHole();
     const size_t before = engine::residentBytes();
 
     eng->frame(kSixtieth);
@@ -512,6 +520,15 @@ TEST_F(CoreLifecycle, SwitchingScenesGivesTheFreedHeapBack) {
     EXPECT_GT(frameOnly + 8 * 1024 * 1024, before);
     EXPECT_LT(after + 16 * 1024 * 1024, before) << "resident " << before << " before, " << after << " after";
     pin.reset();
+
+    // What the new scene's later first frames free (a driver's shader scratch, say) goes back too.
+    for (int f = 0; f < 20; ++f) eng->frame(kSixtieth);
+    auto laterPin = leaveA32MegabyteHole();
+    const size_t beforeLater = engine::residentBytes();
+    eng->frame(kSixtieth);
+    const size_t afterLater = engine::residentBytes();
+    EXPECT_LT(afterLater + 16 * 1024 * 1024, beforeLater)
+        << "resident " << beforeLater << " before, " << afterLater << " after";
 }
 
 // ---------------------------------------------------------------- lookups

@@ -12,6 +12,8 @@ namespace engine {
 
 namespace {
 Engine* gCurrent = nullptr;
+// Frames after a scene switch whose ends give freed heap pages back: a second at 60 fps.
+constexpr int kReturnMemoryFrames = 60;
 }
 
 Engine& Engine::current() {
@@ -466,9 +468,12 @@ void Engine::endOfFrame() {
 
     // The frame after a switch draws the new scene for the first time, decoding what it first uses:
     // the load's files, parse trees, the old scene and those decode buffers are all freed by now, but
-    // their pages would stay with the process beside everything the following frames allocate.
-    if (returnMemoryPending_) {
-        returnMemoryPending_ = false;
+    // their pages would stay with the process beside everything the following frames allocate. The
+    // next frames still meet things for the first time (a software GL driver compiles a shader for
+    // each new combination of state, with megabytes of scratch), and each such hole left inside the
+    // heap would stay resident too; a trim costs tens of microseconds once the first is done.
+    if (returnMemoryFrames_ > 0) {
+        --returnMemoryFrames_;
         returnFreedMemory();
     }
     // Background loads build part of their scene each frame; one allowed and complete switches now.
@@ -504,7 +509,7 @@ void Engine::endOfFrame() {
         switched = true;
     }
     std::erase_if(asyncLoads_, [](auto& op) { return op->isDone(); });
-    if (switched) returnMemoryPending_ = true;
+    if (switched) returnMemoryFrames_ = kReturnMemoryFrames;
 }
 
 // ---------------------------------------------------------------- the frame

@@ -300,9 +300,9 @@ private:
     std::string pendingSceneName_;
     int pendingSceneIndex_ = -1;
     bool pendingSceneRequested_ = false;
-    // Set by a scene switch: the end of the next frame, once the new scene has been drawn, hands the
-    // heap's freed pages back.
-    bool returnMemoryPending_ = false;
+    // Set by a scene switch: the ends of the frames that follow, once the new scene has been drawn,
+    // hand the heap's freed pages back.
+    int returnMemoryFrames_ = 0;
     std::vector<std::shared_ptr<SceneLoadOperation>> asyncLoads_;
 
     std::vector<Component*> live_;  // enabled components of active objects, in the order they were enabled
