@@ -339,7 +339,7 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     }
     using Clock = std::chrono::steady_clock;
     auto begin = Clock::now();
-    long frames = 0, triangles = 0, shadowTriangles = 0;
+    long frames = 0, triangles = 0, shadowTriangles = 0, sunFrames = 0;
     double elapsed = 0;
     while (elapsed < seconds && !e.quitRequested()) {
         e.frame(kFixedFrame);
@@ -347,6 +347,7 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
         ++frames;
         triangles += st.renderer->stats().triangles;
         shadowTriangles += st.renderer->stats().shadowTriangles;
+        sunFrames += st.renderer->stats().sunDrawn ? 1 : 0;
         elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     }
     const engine::RenderStats& s = st.renderer->stats();
@@ -359,7 +360,8 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     std::printf("post edges %s, lens dirt %s\n", s.smoothedEdges ? "on" : "off", s.lensDirt ? "on" : "off");
     std::printf("frames %ld in %.2f s\n", frames, elapsed);
     if (frames > 0)
-        std::printf("triangles a frame %ld world, %ld shadow map\n", triangles / frames, shadowTriangles / frames);
+        std::printf("triangles a frame %ld world, %ld shadow map; the sun in view in %ld frames\n",
+                    triangles / frames, shadowTriangles / frames, sunFrames);
     std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);
     std::fflush(stdout);
     return 0;

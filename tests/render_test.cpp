@@ -22,6 +22,7 @@
 #include "platform/input/sdl_event_pump.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
+#include "platform/render/gl/gl_sky.h"
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_shadow.h"
 #include "platform/render/gl/gl_text.h"
@@ -234,6 +235,30 @@ TEST(RenderUiLook, ControlTintFollowsTheControlState) {
     EXPECT_FLOAT_EQ(grey.r, grey.g);
     EXPECT_FLOAT_EQ(grey.g, grey.b);
     EXPECT_LT(grey.a, base.a);
+}
+
+// The sun's square is left out (and its program never built) while no part of it can show.
+TEST(RenderSky, TheSunsSquareIsInViewWhileAnyOfItCanShow) {
+    // Eye space: the view looks down -Z, 60 degrees high, 16:9; the square's half side is a quarter.
+    engine::gl::Mat4 proj = engine::gl::perspective(60, 16.0f / 9.0f, 0.1f, 100);
+    const Vec3 right{0.25f, 0, 0}, up{0, 0.25f, 0};
+    struct Case {
+        const char* what;
+        Vec3 centre;
+        bool inView;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, -1}, true},
+        {"behind the eye", {0, 0, 1}, false},
+        {"just above the view: its lower half reaches in", {0, 0.7f, -1}, true},
+        {"far above the view", {0, 1.2f, -1}, false},
+        {"beyond the right edge", {2.0f, 0, -1}, false},
+        {"across the right edge", {1.1f, 0, -1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine::gl::squareInView(proj, c.centre, right, up), c.inView);
+    }
 }
 
 TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
@@ -1077,6 +1102,15 @@ TEST_F(RenderGl, SkyRunsFromPaleHorizonToDeeperZenithWithTheSunInIt) {
     Rgb disc = meanOf(img, 158, 97, 162, 101);
     Rgb beside = meanOf(img, 100, 97, 104, 101);
     EXPECT_GT(disc.r + disc.g + disc.b, beside.r + beside.g + beside.b + 100);
+    EXPECT_TRUE(renderer->stats().sunDrawn);
+    // Turned away from it, the sun is left out, and the sky looks the same either way.
+    cam->transform().setEulerAngles({-30, 180, 0});
+    ImageData away = frame();
+    EXPECT_FALSE(renderer->stats().sunDrawn);
+    EXPECT_LT(distance(meanOf(away, 0, 0, 40, 6), top), 6);
+    cam->transform().setEulerAngles({-30, 0, 0});
+    frame();
+    EXPECT_TRUE(renderer->stats().sunDrawn);
     // Without a sky the clear colour fills the same pixels.
     c->sky = false;
     c->clearColor = {0.2f, 0.2f, 0.2f, 1};

@@ -25,6 +25,7 @@ struct RenderStats {
     // memory until the frame is drawn.
     long triangles = 0;
     long shadowTriangles = 0;
+    bool sunDrawn = false;  // the sun's square lay in the view (its program is built on first need)
     bool hadCamera = false;
     // The full-screen effects the world's picture went through on its way to the window.
     bool smoothedEdges = false;

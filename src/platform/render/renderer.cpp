@@ -308,6 +308,7 @@ void Renderer::drawWorld(int width, int height, int quality) {
     stats_.shadowTexelsDrawn = scene_->stats().shadowTexelsDrawn;
     stats_.triangles = scene_->stats().triangles;
     stats_.shadowTriangles = scene_->stats().shadowTriangles;
+    stats_.sunDrawn = scene_->stats().sunDrawn;
 
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

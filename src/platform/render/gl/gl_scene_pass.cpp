@@ -503,6 +503,7 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
         sky.sunColor = view.sunColor;
         sky.sunGlow = view.sunGlow;
         stats_.drawCalls += sky_.draw(sky);
+        stats_.sunDrawn = sky_.sunDrawn();
     }
     if (!instances_.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

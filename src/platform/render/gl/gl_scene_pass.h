@@ -66,6 +66,7 @@ struct SceneStats {
     long shadowTexelsDrawn = 0;   // cleared and drawn again this frame: the whole map or the changed parts
     long triangles = 0;
     long shadowTriangles = 0;
+    bool sunDrawn = false;
 };
 
 class ScenePass {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "platform/core/log.h"
 
 namespace engine::gl {
 
@@ -85,17 +88,15 @@ SkyPass::~SkyPass() {
 
 bool SkyPass::init(std::string* error) {
     if (!dome_.build("sky", kDomeVertex.c_str(), kDomeFragment, error)) return false;
+    // The sun's program is checked here, so that a driver that cannot build it fails the start with its
+    // reason, and then let go: it is built again when the sun first comes into view, and a level whose
+    // sun stays above the view never holds it (a linked program is a megabyte or so in a software
+    // driver).
     if (!sun_.build("sun", kSunVertex.c_str(), kSunFragment, error)) return false;
+    sun_.release();
     domeMatrix_ = dome_.uniform("uViewRotationProjection");
     horizon_ = dome_.uniform("uHorizon");
     zenith_ = dome_.uniform("uZenith");
-    sunMatrix_ = sun_.uniform("uViewRotationProjection");
-    sunCentre_ = sun_.uniform("uSunCentre");
-    sunRight_ = sun_.uniform("uSunRight");
-    sunUp_ = sun_.uniform("uSunUp");
-    sunColor_ = sun_.uniform("uSunColor");
-    sunDisc_ = sun_.uniform("uDisc");
-    sunGlow_ = sun_.uniform("uGlow");
 
     std::vector<float> vertices;
     std::vector<uint16_t> indices;
@@ -133,6 +134,43 @@ bool SkyPass::init(std::string* error) {
     return true;
 }
 
+bool SkyPass::sunReady() {
+    if (!sunTried_) {
+        sunTried_ = true;
+        std::string why;
+        sunBuilt_ = sun_.build("sun", kSunVertex.c_str(), kSunFragment, &why);
+        if (!sunBuilt_) {
+            log::warn("sun shader: ", why, "; drawing the sky without the sun");
+            return false;
+        }
+        sunMatrix_ = sun_.uniform("uViewRotationProjection");
+        sunCentre_ = sun_.uniform("uSunCentre");
+        sunRight_ = sun_.uniform("uSunRight");
+        sunUp_ = sun_.uniform("uSunUp");
+        sunColor_ = sun_.uniform("uSunColor");
+        sunDisc_ = sun_.uniform("uDisc");
+        sunGlow_ = sun_.uniform("uGlow");
+    }
+    return sunBuilt_;
+}
+
+bool squareInView(const Mat4& viewRotationProjection, Vec3 centre, Vec3 right, Vec3 up) {
+    int beyond[5] = {0, 0, 0, 0, 0};
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) {
+            float c[4];
+            viewRotationProjection.transform(centre + right * sx + up * sy, c);
+            beyond[0] += c[0] < -c[3];
+            beyond[1] += c[0] > c[3];
+            beyond[2] += c[1] < -c[3];
+            beyond[3] += c[1] > c[3];
+            beyond[4] += c[3] <= 0;
+        }
+    for (int b : beyond)
+        if (b == 4) return false;
+    return true;
+}
+
 int SkyPass::draw(const SkyView& v) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -144,6 +182,7 @@ int SkyPass::draw(const SkyView& v) {
     glDrawElements(GL_TRIANGLES, domeIndices_, GL_UNSIGNED_SHORT, nullptr);
     int calls = 1;
 
+    sunDrawn_ = false;
     float len = v.towardsSun.length();
     if (len > 0) {
         Vec3 centre = v.towardsSun / len;
@@ -152,23 +191,26 @@ int SkyPass::draw(const SkyView& v) {
         float half = std::tan((v.sunGlow ? kGlowDegrees : kDiscDegrees) * kDegToRad);
         right *= half;
         up *= half;
-        sun_.use();
-        glUniformMatrix4fv(sunMatrix_, 1, GL_FALSE, v.viewRotationProjection.m);
-        glUniform3f(sunCentre_, centre.x, centre.y, centre.z);
-        glUniform3f(sunRight_, right.x, right.y, right.z);
-        glUniform3f(sunUp_, up.x, up.y, up.z);
-        // The disc is the sun's own colour brightened towards white.
-        Color s = v.sunColor;
-        glUniform3f(sunColor_, std::min(s.r + 0.3f, 1.0f), std::min(s.g + 0.3f, 1.0f),
-                    std::min(s.b + 0.25f, 1.0f));
-        glUniform1f(sunDisc_, v.sunGlow ? std::tan(kDiscDegrees * kDegToRad) / half : 1.0f);
-        glUniform1f(sunGlow_, v.sunGlow ? 1.0f : 0.0f);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glBindVertexArray(sunVao_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisable(GL_BLEND);
-        ++calls;
+        sunDrawn_ = squareInView(v.viewRotationProjection, centre, right, up) && sunReady();
+        if (sunDrawn_) {
+            sun_.use();
+            glUniformMatrix4fv(sunMatrix_, 1, GL_FALSE, v.viewRotationProjection.m);
+            glUniform3f(sunCentre_, centre.x, centre.y, centre.z);
+            glUniform3f(sunRight_, right.x, right.y, right.z);
+            glUniform3f(sunUp_, up.x, up.y, up.z);
+            // The disc is the sun's own colour brightened towards white.
+            Color s = v.sunColor;
+            glUniform3f(sunColor_, std::min(s.r + 0.3f, 1.0f), std::min(s.g + 0.3f, 1.0f),
+                        std::min(s.b + 0.25f, 1.0f));
+            glUniform1f(sunDisc_, v.sunGlow ? std::tan(kDiscDegrees * kDegToRad) / half : 1.0f);
+            glUniform1f(sunGlow_, v.sunGlow ? 1.0f : 0.0f);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBindVertexArray(sunVao_);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisable(GL_BLEND);
+            ++calls;
+        }
     }
     glEnable(GL_CULL_FACE);
     glBindVertexArray(0);

@@ -20,6 +20,10 @@ struct SkyView {
     bool sunGlow = false;
 };
 
+// Whether any of the square round `centre` (corners centre ± right ± up) can show in the view: false
+// when all four corners lie beyond the same edge of it, or behind the eye.
+bool squareInView(const Mat4& viewRotationProjection, Vec3 centre, Vec3 right, Vec3 up);
+
 class SkyPass {
 public:
     SkyPass() = default;
@@ -31,9 +35,16 @@ public:
     // Expects depth testing on with GL_LEQUAL; leaves depth writes and blending off. Returns the draw
     // calls made.
     int draw(const SkyView& view);
+    // Whether the last draw drew the sun: it is left out while its square lies outside the view.
+    bool sunDrawn() const { return sunDrawn_; }
+    // Whether the sun's program is built (it is built when the sun first comes into view).
+    bool sunProgramBuilt() const { return sunBuilt_; }
 
 private:
+    bool sunReady();
+
     Program dome_, sun_;
+    bool sunTried_ = false, sunBuilt_ = false, sunDrawn_ = false;
     int domeMatrix_ = -1, horizon_ = -1, zenith_ = -1;
     int sunMatrix_ = -1, sunCentre_ = -1, sunRight_ = -1, sunUp_ = -1, sunColor_ = -1, sunDisc_ = -1,
         sunGlow_ = -1;
