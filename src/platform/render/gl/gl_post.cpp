@@ -113,12 +113,10 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
 }
 
 bool PostPass::init(std::string* error) {
-    // The copy is built here, so that a driver that cannot build it fails the start with its reason,
-    // and let go again: every program is built on first use, since each linked one holds a megabyte
-    // or two in a software driver, and most quality levels never draw with it (the world goes
-    // straight to the window, or through an effect).
-    if (!build(copy_, "copy", "", error)) return false;
-    copy_.program.release();
+    // A driver that cannot build the copy fails the start with its reason. The copy itself is built on
+    // first use, like the effects: most quality levels never draw with it (the world goes straight to
+    // the window, or through an effect).
+    if (!Program::check("copy", kFullScreenVertex, kPostFragment, error)) return false;
     glGenVertexArrays(1, &vao_);
     // The smoothing reads the source texel for texel; the source itself stays filtered for the copy
     // that scales it up at the lower levels.

@@ -38,6 +38,11 @@ void Program::release() {
     id_ = 0;
 }
 
+bool Program::check(const char* name, const char* vertexBody, const char* fragmentBody, std::string* error) {
+    Program p;
+    return p.build(name, vertexBody, fragmentBody, error);
+}
+
 bool Program::build(const char* name, const char* vertexBody, const char* fragmentBody, std::string* error) {
     std::string why;
     GLuint vs = compile(GL_VERTEX_SHADER, kVertexPrelude, vertexBody, &why);

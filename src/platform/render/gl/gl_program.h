@@ -20,6 +20,10 @@ public:
     void use() const;
     // Deletes the linked program; build() may make it again.
     void release();
+    // Compiles and links to learn whether the driver can, keeping nothing: a start-up check for a
+    // program that is built again on first use (each linked one holds a megabyte or so in a software
+    // driver, and many are never drawn with).
+    static bool check(const char* name, const char* vertexBody, const char* fragmentBody, std::string* error);
 
 private:
     unsigned id_ = 0;

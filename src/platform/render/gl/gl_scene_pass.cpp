@@ -218,15 +218,12 @@ ScenePass::Lit* ScenePass::lit(bool textured, int variant, bool ground) {
 }
 
 bool ScenePass::init(std::string* error) {
-    // The plain program is built here, so that a driver that cannot build the lit shader fails the
-    // start with its reason, and then let go again: every program is built on first use, since each
-    // linked one holds a megabyte or two in a software driver, and the levels with shadows never
-    // draw with this one.
+    // A driver that cannot build the lit shader fails the start with its reason. The lit programs
+    // themselves are built on first use: the levels with shadows never draw with the plain one.
     {
         std::string head = defines(false, 0, false);
         std::string vertex = head + kInstanceHead + kLitVertex, fragment = head + kLitFragment;
-        Program check;
-        if (!check.build("plain", vertex.c_str(), fragment.c_str(), error)) return false;
+        if (!Program::check("plain", vertex.c_str(), fragment.c_str(), error)) return false;
     }
     std::string depth = concat(kInstanceHead, kDepthVertex);
     if (!depth_.build("shadow depth", depth.c_str(), kDepthFragment, error)) return false;

@@ -88,12 +88,9 @@ SkyPass::~SkyPass() {
 
 bool SkyPass::init(std::string* error) {
     if (!dome_.build("sky", kDomeVertex.c_str(), kDomeFragment, error)) return false;
-    // The sun's program is checked here, so that a driver that cannot build it fails the start with its
-    // reason, and then let go: it is built again when the sun first comes into view, and a level whose
-    // sun stays above the view never holds it (a linked program is a megabyte or so in a software
-    // driver).
-    if (!sun_.build("sun", kSunVertex.c_str(), kSunFragment, error)) return false;
-    sun_.release();
+    // A driver that cannot build the sun fails the start with its reason. Its program is built when the
+    // sun first comes into view: a level whose sun stays above the view never holds it.
+    if (!Program::check("sun", kSunVertex.c_str(), kSunFragment, error)) return false;
     domeMatrix_ = dome_.uniform("uViewRotationProjection");
     horizon_ = dome_.uniform("uHorizon");
     zenith_ = dome_.uniform("uZenith");
