@@ -46,21 +46,26 @@ TextImage TextCache::render(std::string_view text, int pixelSize, int wrapWidth,
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(std::max(wrapWidth, 0)));
     if (!surface) return img;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (!rgba) return img;
     // One byte a pixel, a quarter of the memory of the rendered colour: white glyphs differ only in
-    // their coverage.
-    std::vector<uint8_t> coverage(size_t(rgba->w) * size_t(rgba->h));
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch);
-        for (int x = 0; x < rgba->w; ++x) coverage[size_t(y) * size_t(rgba->w) + size_t(x)] = row[4 * x + 3];
+    // their coverage, read straight from the rendered pixels' alpha.
+    const SDL_PixelFormat* format = surface->format;
+    if (format->BytesPerPixel != 4 || format->Amask == 0) {
+        log::warn("text rendered without an alpha channel (", SDL_GetPixelFormatName(format->format), ")");
+        SDL_FreeSurface(surface);
+        return img;
     }
-    SDL_UnlockSurface(rgba);
-    img.width = rgba->w;
-    img.height = rgba->h;
-    SDL_FreeSurface(rgba);
+    std::vector<uint8_t> coverage(size_t(surface->w) * size_t(surface->h));
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            size_t(y) * size_t(surface->pitch));
+        uint8_t* out = coverage.data() + size_t(y) * size_t(surface->w);
+        for (int x = 0; x < surface->w; ++x) out[x] = uint8_t((row[x] & format->Amask) >> format->Ashift);
+    }
+    SDL_UnlockSurface(surface);
+    img.width = surface->w;
+    img.height = surface->h;
+    SDL_FreeSurface(surface);
     glGenTextures(1, &img.texture);
     glBindTexture(GL_TEXTURE_2D, img.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
