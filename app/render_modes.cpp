@@ -357,7 +357,8 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     std::printf("objects %d drawn, %d culled\n", s.objects, s.culled);
     std::printf("batched copies %d drawn, %d culled\n", s.batchInstances, s.batchCulled);
     std::printf("draw calls %d world, %d interface\n", s.drawCalls, s.interfaceDrawCalls);
-    std::printf("post edges %s, lens dirt %s\n", s.smoothedEdges ? "on" : "off", s.lensDirt ? "on" : "off");
+    std::printf("world %s, post edges %s, lens dirt %s\n", s.offscreen ? "offscreen" : "to the window",
+                s.smoothedEdges ? "on" : "off", s.lensDirt ? "on" : "off");
     std::printf("frames %ld in %.2f s\n", frames, elapsed);
     if (frames > 0)
         std::printf("triangles a frame %ld world, %ld shadow map; the sun in view in %ld frames\n",

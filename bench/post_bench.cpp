@@ -1,5 +1,6 @@
-// The full-screen passes that bring the world's picture to a 1280 x 720 window: the plain copy, the edge
-// smoothing and the smoothing with lens dirt, each timed to the end of its drawing (glFinish). The
+// The full-screen passes over the picture in a 1280 x 720 window: the plain copy and the edge smoothing
+// that bring an offscreen world to it, and the lens dirt blended over it, each timed to the end of its
+// drawing (glFinish). The
 // picture is a stand-in for a street: a flat sky over brick walls and a road edge, the mix of flat and
 // busy pixels a level shows. Run it on the software rasteriser for the figures that matter:
 //     LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 stopline_bench --benchmark_filter=Post
@@ -75,25 +76,34 @@ struct PostStage {
     }
 };
 
-void runPost(benchmark::State& state, engine::gl::PostSettings settings) {
+enum class Pass { Copy, SmoothEdges, LensDirt };
+
+void runPost(benchmark::State& state, Pass pass) {
     static PostStage stage;
     if (!stage.post) {
         state.SkipWithError(("no offscreen OpenGL: " + stage.why).c_str());
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    stage.post->present(*stage.source, kWidth, kHeight,
-                        settings);  // shaders and dirt made outside the timing
+    auto draw = [&] {
+        if (pass == Pass::LensDirt)
+            stage.post->overlayDirt(kWidth, kHeight, 0.45f);
+        else
+            stage.post->present(*stage.source, kWidth, kHeight, pass == Pass::SmoothEdges);
+    };
+    // The street under the dirt; shaders and the stretched dirt are made outside the timing.
+    stage.post->present(*stage.source, kWidth, kHeight, false);
+    draw();
     glFinish();
     for (auto _ : state) {
-        stage.post->present(*stage.source, kWidth, kHeight, settings);
+        draw();
         glFinish();
     }
 }
 
-void BM_PostCopy(benchmark::State& state) { runPost(state, {}); }
-void BM_PostSmoothEdges(benchmark::State& state) { runPost(state, {true, 0.0f}); }
-void BM_PostSmoothEdgesLensDirt(benchmark::State& state) { runPost(state, {true, 0.35f}); }
+void BM_PostCopy(benchmark::State& state) { runPost(state, Pass::Copy); }
+void BM_PostSmoothEdges(benchmark::State& state) { runPost(state, Pass::SmoothEdges); }
+void BM_PostLensDirtOverThePicture(benchmark::State& state) { runPost(state, Pass::LensDirt); }
 
 // On a shared machine the slowest repetitions say more about the neighbours than about the pass: the
 // fastest one is reported beside the usual mean and median.
@@ -103,6 +113,6 @@ double fastest(const std::vector<double>& v) {
 
 BENCHMARK(BM_PostCopy)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_PostSmoothEdges)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PostSmoothEdgesLensDirt)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PostLensDirtOverThePicture)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -146,8 +146,9 @@ TEST_F(AppTest, RenderBenchEndsWithTheFramesPerSecond) {
 // the options' setter turns on, at 4 none; and the player's own stored choice survives the run.
 TEST_F(AppTest, RenderBenchInALevelDrawsWhatThePlayerAtThatQualitySees) {
     for (const auto& [quality, expected] :
-         {std::pair{"5", "post edges on, lens dirt on"}, std::pair{"4", "post edges on, lens dirt off"},
-          std::pair{"2", "post edges off, lens dirt off"}}) {
+         {std::pair{"5", "world to the window, post edges off, lens dirt on"},
+          std::pair{"4", "world offscreen, post edges on, lens dirt off"},
+          std::pair{"2", "world to the window, post edges off, lens dirt off"}}) {
         SCOPED_TRACE(std::string("quality ") + quality);
         GameRun run = runGame({"--render-bench", "--level", "40", "--quality", quality, "--seconds", "0.1",
                                "--data-dir", data()});

@@ -274,9 +274,9 @@ TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
         {2, true, 512, 1, false, false, false},
         {3, true, 1024, 4, true, true, false},
         {4, true, 1024, 4, true, true, true},
-        {5, true, 1024, 4, true, true, true},
+        {5, true, 1024, 4, true, true, false},
         {-3, false, 0, 0, false, false, false},
-        {9, true, 1024, 4, true, true, true},  // clamped like setLevel
+        {9, true, 1024, 4, true, true, false},  // clamped like setLevel
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.level);
@@ -829,12 +829,13 @@ TEST_F(RenderGl, EachQualityRunsItsOwnPostPasses) {
         int quality;
         bool dirtOn;
         int sceneWidth;
-        bool smoothed, dirty;
+        bool offscreen, smoothed, dirty;
     };
-    const Case cases[] = {{0, true, kWidth / 2, false, false}, {1, true, kWidth * 3 / 4, false, false},
-                          {2, true, kWidth, false, false},     {3, true, kWidth, false, false},
-                          {4, true, kWidth, true, false},      {5, true, kWidth, true, true},
-                          {5, false, kWidth, true, false}};
+    // The dirt is blended over the window: level 5 draws the world straight there, like 2 and 3.
+    const Case cases[] = {{0, true, kWidth / 2, true, false, false}, {1, true, kWidth * 3 / 4, true, false, false},
+                          {2, true, kWidth, false, false, false},    {3, true, kWidth, false, false, false},
+                          {4, true, kWidth, true, true, false},      {5, true, kWidth, false, false, true},
+                          {5, false, kWidth, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("quality " + std::to_string(c.quality) + (c.dirtOn ? " dirt on" : " dirt off"));
         dirt->setEnabled(c.dirtOn);
@@ -843,6 +844,7 @@ TEST_F(RenderGl, EachQualityRunsItsOwnPostPasses) {
         const engine::RenderStats& s = renderer->stats();
         EXPECT_EQ(s.quality, c.quality);
         EXPECT_EQ(s.sceneWidth, c.sceneWidth);
+        EXPECT_EQ(s.offscreen, c.offscreen);
         EXPECT_EQ(s.smoothedEdges, c.smoothed);
         EXPECT_EQ(s.lensDirt, c.dirty);
     }

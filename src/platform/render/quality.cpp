@@ -44,7 +44,9 @@ QualityFeatures QualitySettings::features(int level) {
         {true, 512, 1, false, false, false},  // Medium
         {true, 1024, 4, true, true, false},   // High
         {true, 1024, 4, true, true, true},    // Very High
-        {true, 1024, 4, true, true, true},    // Ultra
+        // The lens dirt's level: smoothing needs the world drawn offscreen and copied, about a third of
+        // a frame in software, so that its frame rate stays beside High's it goes without.
+        {true, 1024, 4, true, true, false},   // Ultra
     };
     return table[std::clamp(level, 0, count() - 1)];
 }

@@ -6,8 +6,8 @@
 namespace engine {
 
 // What the world pass draws at one quality level; each level from 2 up adds to the one below: 2 the
-// ground's hard shadows, 3 soft shadows on everything, 4 smoothed edges, 5 lens dirt (on a camera that
-// carries it). Sky, sun and distance fog are drawn at every level:
+// ground's hard shadows, 3 soft shadows on everything, 4 smoothed edges. 5 is 3 with lens dirt (on a
+// camera that carries it): the smoothing's copy of the picture would halve its frame rate in software. Sky, sun and distance fog are drawn at every level:
 // the sky only fills what no object covers and the fog is one multiply-add per pixel, and the fog is
 // what lets the far clip come in. Shadows come from a shadow map from level 2 up.
 struct QualityFeatures {

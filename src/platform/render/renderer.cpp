@@ -211,8 +211,9 @@ void Renderer::drawWorld(int width, int height, int quality) {
     if (cam && quality >= 5)
         if (auto* d = cam->gameObject().getComponent<LensDirt>(); d && d->enabled()) dirt = d;
     float scale = sceneScale(quality);
-    // Offscreen only for what needs the picture afterwards: a smaller world scaled up, smoothing, dirt.
-    bool offscreenPass = cam && (scale < 1.0f || features.smoothEdges || dirt);
+    // Offscreen only for what needs to read the picture afterwards: a smaller world scaled up, or
+    // smoothing. The lens dirt is blended over the window and needs no copy.
+    bool offscreenPass = cam && (scale < 1.0f || features.smoothEdges);
     int sw = std::max(1, int(std::lround(float(width) * scale)));
     int sh = std::max(1, int(std::lround(float(height) * scale)));
     if (offscreenPass && (!target_ || target_->width() != sw || target_->height() != sh)) {
@@ -310,15 +311,15 @@ void Renderer::drawWorld(int width, int height, int quality) {
     stats_.shadowTriangles = scene_->stats().shadowTriangles;
     stats_.sunDrawn = scene_->stats().sunDrawn;
 
+    stats_.offscreen = offscreenPass;
     if (offscreenPass) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl::PostSettings post;
-        post.smoothEdges = features.smoothEdges;
-        if (dirt) post.lensDirt = std::max(dirt->intensity, 0.0f) * 0.35f;
-        post_->present(*target_, width, height, post);
+        stats_.smoothedEdges = post_->present(*target_, width, height, features.smoothEdges);
         stats_.drawCalls++;
-        stats_.smoothedEdges = post.smoothEdges;
-        stats_.lensDirt = post.lensDirt > 0;
+    }
+    if (dirt && post_->overlayDirt(width, height, std::max(dirt->intensity, 0.0f) * 0.45f)) {
+        stats_.lensDirt = true;
+        stats_.drawCalls++;
     }
 }
 

@@ -4,8 +4,9 @@
 //
 // Quality levels: 0 and 1 draw the world at half and three-quarter resolution and scale it up; 2 draws
 // straight to the window at full resolution and adds the sun's shadows from a small shadow map; 3
-// smooths edges in a full-screen pass and softens the shadows; 5 adds the lens-dirt overlay when the
-// main camera carries an enabled LensDirt. QualitySettings::features has the world pass's table. The
+// softens the shadows and shadows objects too; 4 smooths edges in a full-screen pass over an offscreen
+// picture; 5 draws straight to the window again, without the smoothing, and blends the lens dirt over
+// it when the main camera carries an enabled LensDirt. QualitySettings::features has the world pass's table. The
 // camera's sky and fog are drawn at every level.
 #include <memory>
 #include <string>

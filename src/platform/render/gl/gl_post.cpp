@@ -29,11 +29,6 @@ void main() {
 // pixels pays for the branch whenever one of them takes it.
 constexpr const char* kPostFragment = R"(
 uniform sampler2D uSource;
-#ifdef LENS_DIRT
-uniform sampler2D uDirt;
-uniform float uDirtStrength;
-uniform vec3 uDirtTint;
-#endif
 in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
@@ -71,14 +66,23 @@ void main() {
     // An explicit level spares the rasteriser the derivatives it would take to choose one.
     vec3 color = textureLod(uSource, vUv, 0.0).rgb;
 #endif
-#ifdef LENS_DIRT
-    // Dirt shows where the picture is bright, as light scattering on a smudged lens would. The dirt
-    // comes stretched to the output's size already, in one channel, so one nearest read of a byte
-    // gets it.
-    float dirt = textureLod(uDirt, vUv, 0.0).r;
-    color += uDirtTint * (dirt * uDirtStrength * (0.25 + luma(color)));
-#endif
     fragColor = vec4(color, 1.0);
+}
+)";
+
+// Lens dirt over the finished picture, blended as picture * (1 + dirt): it shows where the picture is
+// bright, as light scattering on a smudged lens would, and needs no copy of the picture to read. The
+// dirt comes stretched to the output's size already, in one channel, so one nearest read of a byte
+// gets it.
+constexpr const char* kDirtFragment = R"(
+uniform sampler2D uDirt;
+uniform float uDirtStrength;
+uniform vec3 uDirtTint;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float dirt = textureLod(uDirt, vUv, 0.0).r;
+    fragColor = vec4(uDirtTint * (dirt * uDirtStrength), 1.0);
 }
 )";
 
@@ -98,15 +102,15 @@ void PostPass::releaseDirt() {
 }
 
 bool PostPass::build(Variant& v, const char* name, const char* defines, std::string* error) {
-    std::string fragment = std::string(defines) + kPostFragment;
+    std::string fragment = std::string(defines) + (v.dirtOnly ? kDirtFragment : kPostFragment);
     if (!v.program.build(name, kFullScreenVertex, fragment.c_str(), error)) return false;
     v.source = v.program.uniform("uSource");
     v.dirt = v.program.uniform("uDirt");
     v.dirtStrength = v.program.uniform("uDirtStrength");
     v.dirtTint = v.program.uniform("uDirtTint");
     v.program.use();
-    glUniform1i(v.source, 0);
-    if (v.dirt >= 0) glUniform1i(v.dirt, 1);
+    if (v.source >= 0) glUniform1i(v.source, 0);
+    if (v.dirt >= 0) glUniform1i(v.dirt, 0);
     // The dirt texture's green and blue are its red scaled by these.
     if (v.dirtTint >= 0) glUniform3f(v.dirtTint, 1.0f, 0.95f, 0.85f);
     return true;
@@ -183,37 +187,51 @@ bool PostPass::stretchDirt(int width, int height) {
     return copy != nullptr;
 }
 
-void PostPass::present(const RenderTarget& source, int width, int height, const PostSettings& settings) {
+bool PostPass::present(const RenderTarget& source, int width, int height, bool smoothEdges) {
     Variant* v = nullptr;
-    if (settings.smoothEdges)
-        if (Variant* smooth = ready(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n")) v = smooth;
-    if (settings.lensDirt > 0)
-        if (Variant* dirt =
-                ready(smoothDirt_, "lens dirt", "#define SMOOTH_EDGES 1\n#define LENS_DIRT 1\n")) {
-            if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
-            if (stretchDirt(width, height)) v = dirt;
-        }
+    if (smoothEdges) v = ready(smooth_, "smooth edges", "#define SMOOTH_EDGES 1\n");
     if (!v) v = ready(copy_, "copy", "");
-    if (!v) return;
+    if (!v) return false;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     v->program.use();
-    if (v->dirtStrength >= 0) glUniform1f(v->dirtStrength, settings.lensDirt);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source.colorTexture());
     bool nearest = v != &copy_;
     if (nearest) glBindSampler(0, nearest_);
-    if (v->dirt >= 0) {
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, dirtStretched_);
-        glActiveTexture(GL_TEXTURE0);
-    }
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     if (nearest) glBindSampler(0, 0);
+    return v == &smooth_;
+}
+
+bool PostPass::overlayDirt(int width, int height, float strength) {
+    if (strength <= 0) return false;
+    dirtOver_.dirtOnly = true;
+    Variant* v = ready(dirtOver_, "lens dirt", "");
+    if (!v) return false;
+    if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
+    if (!stretchDirt(width, height)) return false;
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    // picture * dirt + picture
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ONE);
+    v->program.use();
+    glUniform1f(v->dirtStrength, strength);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, dirtStretched_);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    return true;
 }
 
 }  // namespace engine::gl

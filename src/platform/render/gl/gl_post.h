@@ -1,6 +1,7 @@
 #pragma once
-// The full-screen pass that brings an offscreen scene image to the window: a plain (upscaling) copy,
-// edge smoothing in the manner of FXAA, and the lens-dirt overlay.
+// The full-screen passes over the picture: bringing an offscreen scene image to the window (a plain,
+// upscaling copy, or edge smoothing in the manner of FXAA), and the lens-dirt overlay blended over
+// whatever the window holds.
 #include <memory>
 #include <string>
 
@@ -8,11 +9,6 @@
 #include "platform/render/gl/gl_resources.h"
 
 namespace engine::gl {
-
-struct PostSettings {
-    bool smoothEdges = false;
-    float lensDirt = 0;  // strength of the overlay; 0 leaves it out
-};
 
 class PostPass {
 public:
@@ -22,14 +18,19 @@ public:
     PostPass& operator=(const PostPass&) = delete;
 
     bool init(std::string* error);
-    // Draws `source` over the whole of the currently bound framebuffer, of size width x height.
-    void present(const RenderTarget& source, int width, int height, const PostSettings& settings);
+    // Draws `source` over the whole of the currently bound framebuffer, of size width x height,
+    // smoothed or plainly. True when it went through the smoothing.
+    bool present(const RenderTarget& source, int width, int height, bool smoothEdges);
+    // Brightens the currently bound framebuffer where the lens is dirty, by up to `strength` times
+    // over (0 leaves it out). True when drawn.
+    bool overlayDirt(int width, int height, float strength);
 
 private:
     struct Variant {
         Program program;
         int source = -1, dirt = -1, dirtStrength = -1, dirtTint = -1;
         bool tried = false, built = false;
+        bool dirtOnly = false;  // the dirt's own program rather than a pass over a source
     };
     bool build(Variant& v, const char* name, const char* defines, std::string* error);
     // Built on first use; null if it fails.
@@ -39,7 +40,7 @@ private:
 
     void releaseDirt();
 
-    Variant copy_, smooth_, smoothDirt_;
+    Variant copy_, smooth_, dirtOver_;
     unsigned vao_ = 0;
     // Nearest filtering for the effects, which read the source at whole texels.
     unsigned nearest_ = 0;
