@@ -16,6 +16,7 @@
 #include "script/script_mode.h"
 #include "session.h"
 #if STOPLINE_WITH_WINDOW
+#include "platform/render/window.h"
 #include "render_modes.h"
 #else
 #include <cerrno>
@@ -146,6 +147,10 @@ int runWithWindow(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if STOPLINE_WITH_WINDOW
+    // First: it sets the software rasteriser's thread count in the environment, before any thread runs.
+    engine::tuneSoftwareRasteriser();
+#endif
     CLI::App cli{"Stopline - drive the bus, stop right at every stop."};
     cli.set_version_flag("--version", std::string("stopline ") + STOPLINE_VERSION);
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL_events.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +290,33 @@ TEST(RenderQualityFeatures, EachLevelHasItsWorldFeatures) {
         EXPECT_EQ(f.smoothEdges, r.smooth);
         EXPECT_LE(f.shadowMapSize, 1024);
     }
+}
+
+// The software rasteriser is asked for one thread more than the cores the process may run on, and a
+// count the user set stays.
+TEST(RenderWindow, SoftwareRasteriserGetsOneThreadMoreThanTheProcessMayUseCores) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const char* was = std::getenv("LP_NUM_THREADS");
+    const std::string before = was ? was : "";
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    unsetenv("LP_NUM_THREADS");
+    engine::tuneSoftwareRasteriser();
+    const char* chosen = std::getenv("LP_NUM_THREADS");
+    EXPECT_STREQ(chosen ? chosen : "(unset)", "2");
+    setenv("LP_NUM_THREADS", "7", 1);
+    engine::tuneSoftwareRasteriser();
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "7");
+    sched_setaffinity(0, sizeof saved, &saved);
+    if (was)
+        setenv("LP_NUM_THREADS", before.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
 }
 
 TEST(RenderTextures, OversizedImagesAreHalvedToTheBudgetByAveraging) {

@@ -3,8 +3,13 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "platform/core/log.h"
 
@@ -15,6 +20,20 @@ namespace {
 SDL_Window* sdl(void* w) { return static_cast<SDL_Window*>(w); }
 
 }  // namespace
+
+int softwareRasteriserThreads(int cores) { return std::max(cores, 1) + 1; }
+
+void tuneSoftwareRasteriser() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    int cores = 0;
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+    if (cores <= 0) cores = int(std::thread::hardware_concurrency());
+    setenv("LP_NUM_THREADS", std::to_string(softwareRasteriserThreads(cores)).c_str(), 0);
+}
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* error) {
     auto fail = [&](const std::string& why) {

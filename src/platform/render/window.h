@@ -7,6 +7,17 @@
 
 namespace engine {
 
+// One software-rasteriser thread more than the cores the process may run on. With one a core, Mesa's
+// llvmpipe leaves the cores idle while the main thread sets up the next batch of triangles and while a
+// frame's last tiles are drawn: on two cores one more thread gave the render benchmark about a quarter
+// more frames a second at every quality level.
+int softwareRasteriserThreads(int cores);
+// Asks the software rasteriser, which reads LP_NUM_THREADS when it makes its first context, for
+// softwareRasteriserThreads of the cores this process may run on (its CPU affinity), unless the variable
+// is set already. Changes the environment: call it first thing in main, before other threads run.
+// Drivers for graphics cards ignore the variable.
+void tuneSoftwareRasteriser();
+
 struct WindowOptions {
     std::string title = "Stopline";
     int width = 1280;
