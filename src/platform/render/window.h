@@ -8,9 +8,9 @@
 namespace engine {
 
 // One software-rasteriser thread more than the cores the process may run on. With one a core, Mesa's
-// llvmpipe leaves the cores idle while the main thread sets up the next batch of triangles and while a
-// frame's last tiles are drawn: on two cores one more thread gave the render benchmark about a quarter
-// more frames a second at every quality level.
+// llvmpipe leaves the cores idle for part of each frame (the render benchmark kept two cores 83-87 %
+// busy, 93 % with one thread more), as its threads and the main thread wait on each other: one more
+// thread gave the benchmark about a quarter more frames a second at every quality level.
 int softwareRasteriserThreads(int cores);
 // Asks the software rasteriser, which reads LP_NUM_THREADS when it makes its first context, for
 // softwareRasteriserThreads of the cores this process may run on (its CPU affinity), unless the variable
