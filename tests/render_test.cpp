@@ -29,6 +29,7 @@
 #include "platform/render/gl/gl_text.h"
 #include "platform/render/gl/primitive_meshes.h"
 #include "platform/render/gl/ui_painter.h"
+#include "platform/render/gl/gl_post.h"
 #include "platform/render/lens_dirt.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
@@ -1197,6 +1198,53 @@ TEST_F(RenderGl, QualityFiveShowsLensDirtOnlyWhenTheCameraHasItEnabled) {
     // The scene still shows through.
     Rgb middle = meanOf(dirty, 150, 80, 170, 100);
     EXPECT_GT(middle.r, middle.g + 60);
+}
+
+// The dirt's pass draws only the cells with dirt in them: the picture must come out as a pass over the
+// whole screen would leave it, pixel for pixel: grey * (1 + strength * tint * the dirt filtered up).
+TEST_F(RenderGl, LensDirtDrawnOverItsCellsBrightensAsAWholeScreenPassWould) {
+    GameObject* cam = camera({0, 0, -5}, {}, {0.6f, 0.6f, 0.6f, 1});
+    cam->addComponent<engine::LensDirt>();
+    engine::QualitySettings::setLevel(5);
+    ImageData img = frame();
+    ASSERT_TRUE(renderer->stats().lensDirt);
+    const ImageData dirt = engine::makeProceduralTexture("lens_dirt").image;
+    auto red = [&](int x, int y) {
+        x = std::clamp(x, 0, dirt.width - 1);
+        y = std::clamp(y, 0, dirt.height - 1);
+        return float(dirt.rgba[(size_t(y) * size_t(dirt.width) + size_t(x)) * 4]);
+    };
+    // The dirt as the texture unit filters it up: bilinear at each pixel's centre, rows from the bottom.
+    auto filtered = [&](int x, int yFromBottom) {
+        float u = (float(x) + 0.5f) * float(dirt.width) / float(kWidth) - 0.5f;
+        float v = (float(yFromBottom) + 0.5f) * float(dirt.height) / float(kHeight) - 0.5f;
+        int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+        float fx = u - float(x0), fy = v - float(y0);
+        float top = red(x0, y0) + (red(x0 + 1, y0) - red(x0, y0)) * fx;
+        float bottom = red(x0, y0 + 1) + (red(x0 + 1, y0 + 1) - red(x0, y0 + 1)) * fx;
+        return std::round(top + (bottom - top) * fy);
+    };
+    const float strength = 0.45f * engine::gl::PostPass::kDirtTint[1];
+    int brightened = 0, wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            float want = 153.0f * (1.0f + strength * filtered(x, kHeight - 1 - y) / 255.0f);
+            int got = pixelAt(img, x, y).g;
+            if (got > 155) ++brightened;
+            if (std::abs(float(got) - want) > 2.0f) ++wrong;
+        }
+    EXPECT_GT(brightened, kWidth * kHeight / 5);
+    EXPECT_EQ(wrong, 0);
+    // Cells without dirt are left out of the pass: on the game's screen its quads cover well under the
+    // whole of it.
+    constexpr int kScreenW = 1280, kScreenH = 720;
+    std::vector<float> quads = engine::gl::dirtCells(dirt, kScreenW, kScreenH);
+    ASSERT_EQ(quads.size() % 12, 0u);
+    double covered = 0;
+    for (size_t q = 0; q < quads.size(); q += 12)
+        covered += (quads[q + 2] - quads[q]) * 0.5 * kScreenW * (quads[q + 5] - quads[q + 1]) * 0.5 * kScreenH;
+    EXPECT_LT(covered, 0.7 * kScreenW * kScreenH);
+    EXPECT_GT(covered, 0.2 * kScreenW * kScreenH);
 }
 
 TEST_F(RenderGl, LensDirtNeedsQualityFive) {

@@ -177,7 +177,7 @@ Rgb liveryFlames(int, int, float u, float v, uint32_t seed) {
     return {0.08f, 0.08f, 0.1f};
 }
 
-// Additive overlay for the lens-dirt effect: soft smudges on black.
+// The lens dirt: soft smudges on black.
 Rgb lensDirt(int x, int y, float u, float v, uint32_t seed) {
     float sum = 0;
     for (uint32_t i = 0; i < 40; ++i) {
@@ -188,7 +188,10 @@ Rgb lensDirt(int x, int y, float u, float v, uint32_t seed) {
         float d = std::sqrt(dx * dx + dy * dy) / r;
         if (d < 1) sum += (1 - d * d) * (0.15f + 0.25f * float(i % 4) / 3.0f);
     }
-    sum += 0.12f * std::max(fbm(u, v, 8, 3, seed) - 0.5f, 0.0f) + 0.02f * grain(x, y, seed);
+    // The haze and the grain gather where the smudges are and fade out with them: between smudges the
+    // lens is clean, and the dirt's pass leaves those parts of the screen out.
+    float reach = std::min(sum * 4.0f, 1.0f);
+    sum += reach * (0.12f * std::max(fbm(u, v, 8, 3, seed) - 0.5f, 0.0f) + 0.02f * grain(x, y, seed));
     sum = std::min(sum, 0.8f);
     return {sum, sum * 0.95f, sum * 0.85f};
 }

@@ -2,6 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/core/log.h"
 
 namespace engine::gl {
@@ -70,6 +74,16 @@ void main() {
 }
 )";
 
+// The dirt's pass covers only the parts of the screen with dirt in them, in quads given in clip space.
+constexpr const char* kDirtVertex = R"(
+layout(location = 0) in vec2 aPosition;
+out vec2 vUv;
+void main() {
+    vUv = aPosition * 0.5 + 0.5;
+    gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
 // Lens dirt over the finished picture, blended as picture * (1 + dirt): it shows where the picture is
 // bright, as light scattering on a smudged lens would, and needs no copy of the picture to read. The
 // dirt comes stretched to the output's size already, in one channel, so one nearest read of a byte
@@ -88,8 +102,50 @@ void main() {
 
 }  // namespace
 
+std::vector<float> dirtCells(const ImageData& dirt, int width, int height) {
+    std::vector<float> quads;
+    if (dirt.empty() || width <= 0 || height <= 0) return quads;
+    // The dirt's texels that a run of output pixels [p0, p1) reads when filtered up: for each pixel the
+    // two either side of its centre, clamped at the edges.
+    auto texels = [](int p0, int p1, int out, int in, int& t0, int& t1) {
+        auto at = [&](int p) { return (float(p) + 0.5f) * float(in) / float(out) - 0.5f; };
+        t0 = std::clamp(int(std::floor(at(p0))), 0, in - 1);
+        t1 = std::clamp(int(std::floor(at(p1 - 1))) + 1, 0, in - 1);
+    };
+    auto clip = [](int p, int size) { return -1.0f + 2.0f * float(p) / float(size); };
+    const int columns = (width + kDirtCell - 1) / kDirtCell;
+    for (int y0 = 0; y0 < height; y0 += kDirtCell) {
+        const int y1 = std::min(height, y0 + kDirtCell);
+        int ty0, ty1;
+        texels(y0, y1, height, dirt.height, ty0, ty1);
+        int runStart = -1;
+        for (int c = 0; c <= columns; ++c) {
+            bool dirty = false;
+            if (c < columns) {
+                const int x0 = c * kDirtCell, x1 = std::min(width, x0 + kDirtCell);
+                int tx0, tx1;
+                texels(x0, x1, width, dirt.width, tx0, tx1);
+                for (int ty = ty0; ty <= ty1 && !dirty; ++ty)
+                    for (int tx = tx0; tx <= tx1 && !dirty; ++tx)
+                        dirty = dirt.rgba[(size_t(ty) * size_t(dirt.width) + size_t(tx)) * 4] != 0;
+            }
+            if (dirty && runStart < 0) runStart = c;
+            if (!dirty && runStart >= 0) {
+                // One quad for the run of dirty cells along the row.
+                const float l = clip(runStart * kDirtCell, width), r = clip(std::min(width, c * kDirtCell), width);
+                const float b = clip(y0, height), t = clip(y1, height);
+                quads.insert(quads.end(), {l, b, r, b, r, t, l, b, r, t, l, t});
+                runStart = -1;
+            }
+        }
+    }
+    return quads;
+}
+
 PostPass::~PostPass() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (dirtVao_) glDeleteVertexArrays(1, &dirtVao_);
+    if (dirtQuads_) glDeleteBuffers(1, &dirtQuads_);
     if (nearest_) glDeleteSamplers(1, &nearest_);
     releaseDirt();
 }
@@ -103,7 +159,8 @@ void PostPass::releaseDirt() {
 
 bool PostPass::build(Variant& v, const char* name, const char* defines, std::string* error) {
     std::string fragment = std::string(defines) + (v.dirtOnly ? kDirtFragment : kPostFragment);
-    if (!v.program.build(name, kFullScreenVertex, fragment.c_str(), error)) return false;
+    if (!v.program.build(name, v.dirtOnly ? kDirtVertex : kFullScreenVertex, fragment.c_str(), error))
+        return false;
     v.source = v.program.uniform("uSource");
     v.dirt = v.program.uniform("uDirt");
     v.dirtStrength = v.program.uniform("uDirtStrength");
@@ -112,7 +169,7 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
     if (v.source >= 0) glUniform1i(v.source, 0);
     if (v.dirt >= 0) glUniform1i(v.dirt, 0);
     // The dirt texture's green and blue are its red scaled by these.
-    if (v.dirtTint >= 0) glUniform3f(v.dirtTint, 1.0f, 0.95f, 0.85f);
+    if (v.dirtTint >= 0) glUniform3f(v.dirtTint, kDirtTint[0], kDirtTint[1], kDirtTint[2]);
     return true;
 }
 
@@ -183,8 +240,25 @@ bool PostPass::stretchDirt(int width, int height) {
         copy_.tried = false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
-    if (!copy) releaseDirt();
-    return copy != nullptr;
+    if (!copy) {
+        releaseDirt();
+        return false;
+    }
+    const std::vector<float> quads = dirtCells(makeProceduralTexture("lens_dirt").image, width, height);
+    dirtVertices_ = int(quads.size() / 2);
+    if (!dirtVao_) {
+        glGenVertexArrays(1, &dirtVao_);
+        glGenBuffers(1, &dirtQuads_);
+        glBindVertexArray(dirtVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, dirtQuads_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+        glBindVertexArray(0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, dirtQuads_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(float)), quads.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
 }
 
 bool PostPass::present(const RenderTarget& source, int width, int height, bool smoothEdges) {
@@ -226,8 +300,8 @@ bool PostPass::overlayDirt(int width, int height, float strength) {
     glUniform1f(v->dirtStrength, strength);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, dirtStretched_);
-    glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(dirtVao_);
+    if (dirtVertices_ > 0) glDrawArrays(GL_TRIANGLES, 0, dirtVertices_);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

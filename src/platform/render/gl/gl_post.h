@@ -4,11 +4,19 @@
 // whatever the window holds.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/render/gl/gl_program.h"
 #include "platform/render/gl/gl_resources.h"
 
 namespace engine::gl {
+
+// The dirt's pass draws only cells of this many pixels square that have dirt in them.
+inline constexpr int kDirtCell = 32;
+// The parts of a width x height picture that the dirt image, filtered up to that size, leaves not
+// black: two triangles per run of dirty cells along a row, as x, y pairs in clip space (rows from the
+// bottom, as the picture's). Empty when nothing is dirty.
+std::vector<float> dirtCells(const ImageData& dirt, int width, int height);
 
 class PostPass {
 public:
@@ -24,6 +32,8 @@ public:
     // Brightens the currently bound framebuffer where the lens is dirty, by up to `strength` times
     // over (0 leaves it out). True when drawn.
     bool overlayDirt(int width, int height, float strength);
+    // The dirt's colour: a warm white.
+    static constexpr float kDirtTint[3] = {1.0f, 0.95f, 0.85f};
 
 private:
     struct Variant {
@@ -48,6 +58,9 @@ private:
     // dirt_ filtered to the output's size, one channel: the dirt's colour is one tint throughout.
     unsigned dirtStretched_ = 0, dirtFramebuffer_ = 0;
     int dirtWidth_ = 0, dirtHeight_ = 0;
+    // The dirty cells of that size (dirtCells), drawn by the dirt's pass.
+    unsigned dirtVao_ = 0, dirtQuads_ = 0;
+    int dirtVertices_ = 0;
 };
 
 }  // namespace engine::gl
