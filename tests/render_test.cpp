@@ -16,20 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "heap_holes.h"
 #include "offscreen_gl.h"
 #include "platform/core/engine.h"
+#include "platform/core/memory.h"
 #include "platform/input/driving_controls.h"
 #include "platform/input/input.h"
 #include "platform/input/sdl_event_pump.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_math.h"
-#include "platform/render/gl/gl_sky.h"
+#include "platform/render/gl/gl_post.h"
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_shadow.h"
 #include "platform/render/gl/gl_text.h"
+#include "platform/render/gl/gl_sky.h"
 #include "platform/render/gl/primitive_meshes.h"
 #include "platform/render/gl/ui_painter.h"
-#include "platform/render/gl/gl_post.h"
 #include "platform/render/lens_dirt.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
@@ -1245,6 +1247,53 @@ TEST_F(RenderGl, LensDirtDrawnOverItsCellsBrightensAsAWholeScreenPassWould) {
         covered += (quads[q + 2] - quads[q]) * 0.5 * kScreenW * (quads[q + 5] - quads[q + 1]) * 0.5 * kScreenH;
     EXPECT_LT(covered, 0.7 * kScreenW * kScreenH);
     EXPECT_GT(covered, 0.2 * kScreenW * kScreenH);
+}
+
+// In the first frames after a scene switch the driver compiles a program variant inside nearly every
+// draw call, with megabytes of scratch freed again: each draw then hands the freed heap back, so the
+// holes one compile leaves are not kept resident under the next. Later frames leave that to the end of
+// the frame.
+TEST(RenderMemory, ADrawHandsTheFreedHeapBackOnlyWhileAskedTo) {
+    if (!kPlainHeap || engine::residentBytes() == 0)
+        GTEST_SKIP() << "needs the C library's heap and a resident size to read";
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        auto pin = leaveA32MegabyteHole();
+        const size_t before = engine::residentBytes();
+        engine::gl::setReturnMemoryAfterDraws(on);
+        engine::gl::drawn();
+        const size_t after = engine::residentBytes();
+        if (on)
+            EXPECT_LT(after + 16 * 1024 * 1024, before) << "resident " << before << " before, " << after << " after";
+        else
+            EXPECT_GT(after + 8 * 1024 * 1024, before) << "resident " << before << " before, " << after << " after";
+    }
+    engine::gl::setReturnMemoryAfterDraws(false);
+}
+
+TEST_F(RenderGl, TheFirstThreeFramesAfterASceneSwitchHandMemoryBackAfterEachDraw) {
+    camera({0, 0, -5});
+    mesh("Bus", "box", {0, 0, 0}, {3, 2, 2}, {1, 0.2f, 0.1f, 1});
+    // After every draw call of the shadow map, the world and the interface: as many returns as draws.
+    auto everyDraw = [&] {
+        const engine::RenderStats& s = renderer->stats();
+        return s.memoryReturns > 0 && s.memoryReturns == s.drawCalls + s.shadowDrawCalls + s.interfaceDrawCalls;
+    };
+    std::vector<bool> returned;
+    for (int f = 0; f < 5; ++f) {
+        frame();
+        SCOPED_TRACE(f);
+        if (f < 3) {
+            EXPECT_TRUE(everyDraw()) << renderer->stats().memoryReturns;
+        }
+        returned.push_back(renderer->stats().memoryReturns > 0);
+    }
+    EXPECT_EQ(returned, (std::vector<bool>{true, true, true, false, false}));
+    eng->activateScene(std::make_unique<engine::Scene>("Next"));
+    camera({0, 0, -5});
+    mesh("Stop", "box", {0, 0, 0}, {1, 2, 1}, {1, 0.8f, 0.1f, 1});
+    frame();
+    EXPECT_TRUE(everyDraw()) << renderer->stats().memoryReturns;
 }
 
 TEST_F(RenderGl, LensDirtNeedsQualityFive) {

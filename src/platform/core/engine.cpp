@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -433,6 +434,7 @@ void Engine::switchTo(std::unique_ptr<Scene> scene) {
     std::erase_if(destroyComponents_, [&](Component* c) { return c->gameObject().scene_ == active_.get(); });
     active_ = std::move(scene);
     active_->engine_ = this;
+    framesSinceSwitch_ = 0;
     std::vector<GameObject*> fresh;
     for (auto& r : active_->roots()) fresh.push_back(r.get());
     for (GameObject* r : fresh) awaken(*r);
@@ -476,6 +478,7 @@ void Engine::endOfFrame() {
         --returnMemoryFrames_;
         returnFreedMemory();
     }
+    if (framesSinceSwitch_ < std::numeric_limits<int>::max()) ++framesSinceSwitch_;
     // Background loads build part of their scene each frame; one allowed and complete switches now.
     bool switched = false;
     std::shared_ptr<SceneLoadOperation> toActivate;

@@ -126,6 +126,9 @@ public:
 
     // ---- scenes ----
     Scene& activeScene() { return *active_; }
+    // Frames whose ends have passed since the active scene was last switched (or the engine started):
+    // 0 while the new scene's first frame runs. The first frames meet everything for the first time.
+    int framesSinceSceneSwitch() const { return framesSinceSwitch_; }
     Scene& persistentScene() { return *persistent_; }
     SceneLoader& loader() { return *loader_; }
     // Replaces the active scene at the end of this frame. A scene that fails to load is reported in
@@ -303,6 +306,7 @@ private:
     // Set by a scene switch: the ends of the frames that follow, once the new scene has been drawn,
     // hand the heap's freed pages back.
     int returnMemoryFrames_ = 0;
+    int framesSinceSwitch_ = 0;
     std::vector<std::shared_ptr<SceneLoadOperation>> asyncLoads_;
 
     std::vector<Component*> live_;  // enabled components of active objects, in the order they were enabled

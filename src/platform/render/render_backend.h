@@ -27,6 +27,8 @@ struct RenderStats {
     long shadowTriangles = 0;
     bool sunDrawn = false;  // the sun's square lay in the view (its program is built on first need)
     bool hadCamera = false;
+    // Each draw call handed the freed heap back (the first frames after a scene switch): how many did.
+    int memoryReturns = 0;
     // The world was drawn into a picture of its own and copied to the window (scaled or smoothed).
     bool offscreen = false;
     // The full-screen effects the world's picture went through on its way to the window.

@@ -26,6 +26,11 @@ namespace engine {
 
 namespace {
 
+// The first frames after a scene switch, in which the driver compiles nearly every program variant it
+// will need: each draw call hands the freed heap back (gl::setReturnMemoryAfterDraws). About 130 draw
+// calls a frame at a few tens of microseconds each.
+constexpr int kReturnMemoryDrawFrames = 3;
+
 float sceneScale(int quality) {
     if (quality <= 0) return 0.5f;
     if (quality == 1) return 0.75f;
@@ -327,12 +332,16 @@ void Renderer::draw() {
     int width = window_.width(), height = window_.height();
     if (width <= 0 || height <= 0) return;
     stats_ = {};
+    const unsigned long returnsBefore = gl::memoryReturnsAfterDraws();
+    gl::setReturnMemoryAfterDraws(engine_.framesSinceSceneSwitch() < kReturnMemoryDrawFrames);
     stats_.quality = qualityOverride_ >= 0 ? std::min(qualityOverride_, QualitySettings::count() - 1)
                                            : QualitySettings::level();
     drawWorld(width, height, stats_.quality);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     painter_->paint(engine_, width, height);
     stats_.interfaceDrawCalls = painter_->drawCalls();
+    gl::setReturnMemoryAfterDraws(false);
+    stats_.memoryReturns = int(gl::memoryReturnsAfterDraws() - returnsBefore);
     ++framesDrawn_;
 }
 

@@ -234,10 +234,12 @@ bool PostPass::stretchDirt(int width, int height) {
         glBindTexture(GL_TEXTURE_2D, dirt_->id());
         glBindVertexArray(vao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        drawn();
         glBindVertexArray(0);
         // Stretched once for a screen size, while the frames go through the dirt's own program.
         copy_.program.release();
         copy_.tried = false;
+        drawn();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
     if (!copy) {
@@ -277,6 +279,7 @@ bool PostPass::present(const RenderTarget& source, int width, int height, bool s
     if (nearest) glBindSampler(0, nearest_);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    drawn();
     glBindVertexArray(0);
     if (nearest) glBindSampler(0, 0);
     return v == &smooth_;
@@ -301,7 +304,10 @@ bool PostPass::overlayDirt(int width, int height, float strength) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, dirtStretched_);
     glBindVertexArray(dirtVao_);
-    if (dirtVertices_ > 0) glDrawArrays(GL_TRIANGLES, 0, dirtVertices_);
+    if (dirtVertices_ > 0) {
+        glDrawArrays(GL_TRIANGLES, 0, dirtVertices_);
+        drawn();
+    }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/core/memory.h"
+
 namespace engine::gl {
 
 namespace {
@@ -81,5 +83,20 @@ bool Program::build(const char* name, const char* vertexBody, const char* fragme
 int Program::uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
 void Program::use() const { glUseProgram(id_); }
+
+namespace {
+bool returnMemoryAfterDraws = false;
+unsigned long memoryReturns = 0;
+}  // namespace
+
+void setReturnMemoryAfterDraws(bool on) { returnMemoryAfterDraws = on; }
+
+void drawn() {
+    if (!returnMemoryAfterDraws) return;
+    returnFreedMemory();
+    ++memoryReturns;
+}
+
+unsigned long memoryReturnsAfterDraws() { return memoryReturns; }
 
 }  // namespace engine::gl

@@ -29,4 +29,15 @@ private:
     unsigned id_ = 0;
 };
 
+// A software driver compiles a program's variant for the state at hand inside the draw call that first
+// needs it, with megabytes of scratch that it frees again; what the next compile allocates lands beside
+// those holes and keeps them resident, so the process's peak grows with every compile of the frame.
+// While this is on, drawn() hands the freed heap back after each draw call. The renderer turns it on for
+// the first frames after a scene switch, when nearly all compiles happen.
+void setReturnMemoryAfterDraws(bool on);
+// Called after each draw call.
+void drawn();
+// How many draws have handed memory back so far.
+unsigned long memoryReturnsAfterDraws();
+
 }  // namespace engine::gl

@@ -406,6 +406,7 @@ void ScenePass::updateShadowMap(const SceneView& view, const std::vector<DrawIte
         for (const Run& r : casterRuns_) {
             bindInstances(*r.mesh, r.first);
             glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
+            drawn();
             shadowStats_.shadowDrawCalls++;
             shadowStats_.shadowTriangles += long(r.mesh->indexCount() / 3) * r.count;
         }
@@ -543,6 +544,7 @@ void ScenePass::drawRuns(const SceneView& view, bool blended) {
         }
         bindInstances(*r.mesh, r.first);
         glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
+        drawn();
         stats_.drawCalls++;
         stats_.triangles += long(r.mesh->indexCount() / 3) * r.count;
     }

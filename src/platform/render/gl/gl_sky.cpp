@@ -177,6 +177,7 @@ int SkyPass::draw(const SkyView& v) {
     glUniform3f(zenith_, v.zenith.r, v.zenith.g, v.zenith.b);
     glBindVertexArray(domeVao_);
     glDrawElements(GL_TRIANGLES, domeIndices_, GL_UNSIGNED_SHORT, nullptr);
+    drawn();
     int calls = 1;
 
     sunDrawn_ = false;
@@ -205,6 +206,7 @@ int SkyPass::draw(const SkyView& v) {
             glBlendFunc(GL_ONE, GL_ONE);
             glBindVertexArray(sunVao_);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawn();
             glDisable(GL_BLEND);
             ++calls;
         }

@@ -147,6 +147,7 @@ void UiBatch::draw() {
         glBindTexture(GL_TEXTURE_2D, r.texture);
         glDrawElements(GL_TRIANGLES, r.count * 6, GL_UNSIGNED_SHORT,
                        reinterpret_cast<void*>(size_t(r.first) * 6 * sizeof(uint16_t)));
+        drawn();
         drawCalls_++;
     }
     glDisable(GL_BLEND);
