@@ -206,6 +206,10 @@ PostPass::Variant* PostPass::ready(Variant& v, const char* name, const char* def
 bool PostPass::stretchDirt(int width, int height) {
     if (dirtStretched_ && dirtWidth_ == width && dirtHeight_ == height) return true;
     releaseDirt();
+    // Made once for each screen size, for the stretch and for the cells; the small texture is needed
+    // only by the stretch.
+    const ImageData dirt = makeProceduralTexture("lens_dirt").image;
+    const Texture source(dirt, false);
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     glGenTextures(1, &dirtStretched_);
@@ -231,22 +235,21 @@ bool PostPass::stretchDirt(int width, int height) {
     if (copy) {
         copy->program.use();
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, dirt_->id());
+        glBindTexture(GL_TEXTURE_2D, source.id());
         glBindVertexArray(vao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        drawn();
         glBindVertexArray(0);
         // Stretched once for a screen size, while the frames go through the dirt's own program.
         copy_.program.release();
         copy_.tried = false;
-        drawn();
+        drawn();  // what the draw's compile and the program held
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
     if (!copy) {
         releaseDirt();
         return false;
     }
-    const std::vector<float> quads = dirtCells(makeProceduralTexture("lens_dirt").image, width, height);
+    const std::vector<float> quads = dirtCells(dirt, width, height);
     dirtVertices_ = int(quads.size() / 2);
     if (!dirtVao_) {
         glGenVertexArrays(1, &dirtVao_);
@@ -290,7 +293,6 @@ bool PostPass::overlayDirt(int width, int height, float strength) {
     dirtOver_.dirtOnly = true;
     Variant* v = ready(dirtOver_, "lens dirt", "");
     if (!v) return false;
-    if (!dirt_) dirt_ = std::make_unique<Texture>(makeProceduralTexture("lens_dirt").image, false);
     if (!stretchDirt(width, height)) return false;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

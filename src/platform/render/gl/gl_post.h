@@ -2,7 +2,6 @@
 // The full-screen passes over the picture: bringing an offscreen scene image to the window (a plain,
 // upscaling copy, or edge smoothing in the manner of FXAA), and the lens-dirt overlay blended over
 // whatever the window holds.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,8 +53,7 @@ private:
     unsigned vao_ = 0;
     // Nearest filtering for the effects, which read the source at whole texels.
     unsigned nearest_ = 0;
-    std::unique_ptr<Texture> dirt_;
-    // dirt_ filtered to the output's size, one channel: the dirt's colour is one tint throughout.
+    // The dirt filtered to the output's size, one channel: the dirt's colour is one tint throughout.
     unsigned dirtStretched_ = 0, dirtFramebuffer_ = 0;
     int dirtWidth_ = 0, dirtHeight_ = 0;
     // The dirty cells of that size (dirtCells), drawn by the dirt's pass.
