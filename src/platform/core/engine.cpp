@@ -1,9 +1,9 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/core/memory.h"
