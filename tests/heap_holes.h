@@ -1,6 +1,8 @@
 #pragma once
 // Holes in the heap, for tests of handing freed memory back to the system.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -34,4 +36,27 @@ inline std::unique_ptr<char[]> leaveA32MegabyteHole() {
     std::unique_ptr<char[]> pin = std::move(scratch.back());
     scratch.clear();
     return pin;
+}
+
+// The kilobytes resident in the executable mappings of the loaded libraries whose path contains
+// `name`, as the system counts them page by page; -1 where none is mapped or the system does not tell.
+inline long residentCodeKb(const char* name) {
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return -1;
+    long kb = -1;
+    bool inCode = false;
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+        char perms[8] = {};
+        unsigned long a = 0, b = 0;
+        if (std::sscanf(line, "%lx-%lx %7s", &a, &b, perms) == 3) {
+            inCode = std::strcmp(perms, "r-xp") == 0 && std::strstr(line, name) != nullptr;
+            if (inCode && kb < 0) kb = 0;
+            continue;
+        }
+        long rss = 0;
+        if (inCode && std::sscanf(line, "Rss: %ld kB", &rss) == 1) kb += rss;
+    }
+    std::fclose(f);
+    return kb;
 }

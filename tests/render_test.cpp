@@ -1286,6 +1286,14 @@ TEST_F(RenderGl, TheFirstThreeFramesAfterASceneSwitchHandMemoryBackAfterEachDraw
         if (f < 3) {
             EXPECT_TRUE(everyDraw()) << renderer->stats().memoryReturns;
         }
+        // Where the driver compiles with LLVM, the compiler's code (tens of megabytes once it has
+        // run) is out of the process again after the frame's last draw.
+        if (f == 0) {
+            const long compilerKb = residentCodeKb("libLLVM");
+            if (compilerKb >= 0) {
+                EXPECT_LT(compilerKb, 4 * 1024) << "kB of the compiler's code resident";
+            }
+        }
         returned.push_back(renderer->stats().memoryReturns > 0);
     }
     EXPECT_EQ(returned, (std::vector<bool>{true, true, true, false, false}));

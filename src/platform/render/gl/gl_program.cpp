@@ -87,6 +87,9 @@ void Program::use() const { glUseProgram(id_); }
 namespace {
 bool returnMemoryAfterDraws = false;
 unsigned long memoryReturns = 0;
+// Mesa's software rasteriser compiles its shaders with LLVM, as some of its GPU drivers do: tens of
+// megabytes of compiler code that run only while a compile does.
+constexpr const char* kShaderCompilerLibrary = "libLLVM";
 }  // namespace
 
 void setReturnMemoryAfterDraws(bool on) { returnMemoryAfterDraws = on; }
@@ -94,6 +97,9 @@ void setReturnMemoryAfterDraws(bool on) { returnMemoryAfterDraws = on; }
 void drawn() {
     if (!returnMemoryAfterDraws) return;
     returnFreedMemory();
+    // The compiler's code is loaded again, page by page, by the next compile that needs it; kept
+    // resident it would sit under every compile's scratch at the peak and stay for the whole run.
+    releaseLibraryCode(kShaderCompilerLibrary);
     ++memoryReturns;
 }
 

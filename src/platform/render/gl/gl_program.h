@@ -32,8 +32,9 @@ private:
 // A software driver compiles a program's variant for the state at hand inside the draw call that first
 // needs it, with megabytes of scratch that it frees again; what the next compile allocates lands beside
 // those holes and keeps them resident, so the process's peak grows with every compile of the frame.
-// While this is on, drawn() hands the freed heap back after each draw call. The renderer turns it on for
-// the first frames after a scene switch, when nearly all compiles happen.
+// While this is on, drawn() hands the freed heap back after each draw call, and the pages of the shader
+// compiler's own code, which it needs again only at the next compile. The renderer turns it on for the
+// first frames after a scene switch, when nearly all compiles happen.
 void setReturnMemoryAfterDraws(bool on);
 // Called after each draw call.
 void drawn();
