@@ -1,9 +1,9 @@
 #pragma once
-// Holes in the heap, for tests of handing freed memory back to the system.
+// Holes in the heap and resident library code, for tests of handing memory back to the system.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <cstddef>
 #include <memory>
 #include <vector>
 
