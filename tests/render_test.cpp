@@ -1093,6 +1093,24 @@ TEST_F(RenderGl, ObjectsReceiveShadowsFromQualityThreeAndTheGroundFromTwo) {
     EXPECT_LT(crateTop(q3).r + 40, crateTop(q2).r);
 }
 
+// A surface wholly past the shadows' fade is in full sun at every pixel: it is drawn by the program
+// without the shadow lookup, in a draw of its own, and looks as it would with the lookup.
+TEST_F(RenderGl, AnObjectPastTheShadowsFadeIsDrawnWithoutTheLookup) {
+    camera({0, 2, 0});
+    sun({0.3f, -1, 0.2f});
+    engine::QualitySettings::setLevel(3);
+    mesh("Near", "box", {-2, 1, 15}, {2, 2, 2}, {0.9f, 0.5f, 0.2f, 1});
+    GameObject* far = mesh("Far", "box", {2, 1, 20}, {2, 2, 2}, {0.9f, 0.5f, 0.2f, 1});
+    frame();
+    EXPECT_EQ(renderer->stats().drawCalls, 1) << "both within the shadows' reach: one instanced draw";
+    far->transform().setPosition({6, 3, 80});
+    ImageData img = frame();
+    EXPECT_EQ(renderer->stats().drawCalls, 2) << "the far box in a draw without the lookup";
+    EXPECT_EQ(renderer->stats().objects, 2);
+    // Still drawn, lit as the near one's faces are.
+    EXPECT_GT(countPixels(img, [](int r, int g, int b) { return r > 120 && g > 60 && b < 90 && r > b + 60; }), 0);
+}
+
 TEST_F(RenderGl, SurfaceTexturesAreUploadedWithMipmaps) {
     ImageData img = engine::makeProceduralTexture("asphalt").image;
     ASSERT_EQ(img.width, 256);

@@ -460,18 +460,29 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
     });
 
     // Cheaper levels shadow only the ground, the streets and what else lies flat on them: on a software
-    // rasteriser each lookup is paid per pixel.
-    auto receives = [&](const DrawItem& it) { return shadowsOn_ && (view.shadowsOnObjects || liesFlat(it)); };
+    // rasteriser each lookup is paid per pixel. For the same reason an object wholly past the shadows'
+    // fade, where every pixel is in full sun, is drawn without the lookup, by the program that differs
+    // from the shadowed one in that alone (the fog still per pixel): the picture is the same.
+    auto pastShadows = [&](const DrawItem& it) {
+        Vec3 centre;
+        float radius;
+        boundingSphere(it, centre, radius);
+        return (centre - view.cameraPosition).dot(view.cameraForward) - radius >= view.shadowDistance;
+    };
+    auto receives = [&](const DrawItem& it) {
+        return shadowsOn_ && (view.shadowsOnObjects || liesFlat(it)) && !pastShadows(it);
+    };
+    auto pixelFog = [&](const DrawItem& it) { return liesFlat(it) || (shadowsOn_ && view.shadowsOnObjects); };
     instances_.clear();
     runs_.clear();
     for (auto it = items.begin(); it != end; ++it) {
         bool blended = it->color.a < 0.999f;
         const TextureLibrary::Entry* tex = hasTexture(*it) ? it->texture : nullptr;
+        const bool receiving = receives(*it), ground = pixelFog(*it);
         if (runs_.empty() || runs_.back().mesh != it->mesh || runs_.back().texture != tex ||
-            runs_.back().blended != blended || runs_.back().receivesShadow != receives(*it) ||
-            runs_.back().ground != liesFlat(*it))
-            runs_.push_back(
-                {it->mesh, tex, int(instances_.size()), 0, blended, receives(*it), liesFlat(*it)});
+            runs_.back().blended != blended || runs_.back().receivesShadow != receiving ||
+            runs_.back().ground != ground)
+            runs_.push_back({it->mesh, tex, int(instances_.size()), 0, blended, receiving, ground});
         runs_.back().count++;
         instances_.push_back(instanceOf(*it));
     }

@@ -103,7 +103,9 @@ private:
         int first, count;
         bool blended;
         bool receivesShadow;
-        bool ground;  // lies flat, maybe far along the view: fogged per pixel
+        // Fogged per pixel: lies flat (maybe far along the view), or shadows reach objects at this level
+        // and the fog is per pixel in their programs.
+        bool ground;
     };
     struct Uniforms {
         int viewProjection = -1, towardsSun = -1, sunColor = -1, ambient = -1, uvMode = -1, texture = -1;
