@@ -1358,6 +1358,16 @@ TEST_F(RenderGl, TheFirstThreeFramesAfterASceneSwitchHandMemoryBackAfterEachDraw
         returned.push_back(renderer->stats().memoryReturns > 0);
     }
     EXPECT_EQ(returned, (std::vector<bool>{true, true, true, false, false}));
+    // A later frame with new state (the next quality's programs) compiles again: it hands memory back
+    // once, at its end, and the compiler's code is out again; the frame after it compiles nothing.
+    engine::QualitySettings::setLevel(3);
+    frame();
+    EXPECT_EQ(renderer->stats().memoryReturns, 1);
+    if (const long compilerKb = residentCodeKb("libLLVM"); compilerKb >= 0) {
+        EXPECT_LT(compilerKb, 4 * 1024) << "kB of the compiler's code resident";
+    }
+    frame();
+    EXPECT_EQ(renderer->stats().memoryReturns, 0);
     eng->activateScene(std::make_unique<engine::Scene>("Next"));
     camera({0, 0, -5});
     mesh("Stop", "box", {0, 0, 0}, {1, 2, 1}, {1, 0.8f, 0.1f, 1});

@@ -9,6 +9,7 @@
 #if defined(__linux__)
 #include <link.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +75,16 @@ std::size_t releaseLibraryCode(std::string_view fileNamePart) {
     return job.released;
 #else
     (void)fileNamePart;
+    return 0;
+#endif
+}
+
+std::uint64_t threadPageFaults() {
+#if defined(__linux__) && defined(RUSAGE_THREAD)
+    rusage use{};
+    if (getrusage(RUSAGE_THREAD, &use) != 0) return 0;
+    return std::uint64_t(use.ru_minflt) + std::uint64_t(use.ru_majflt);
+#else
     return 0;
 #endif
 }

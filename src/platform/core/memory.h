@@ -1,6 +1,7 @@
 #pragma once
 // Handing memory the process has freed back to the system.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace engine {
@@ -18,6 +19,10 @@ bool returnFreedMemory();
 // Only segments that are executable and never writable are touched, so no data can be lost. Returns
 // the bytes dropped; 0 where no such library is loaded or the system offers no way to do it.
 std::size_t releaseLibraryCode(std::string_view fileNamePart);
+
+// Page faults the calling thread has taken so far, minor and major (0 where the system does not tell):
+// a rise of hundreds between two points means the thread touched megabytes of memory it had not used.
+std::uint64_t threadPageFaults();
 
 // What the process holds resident now, in bytes (0 where the system does not tell).
 std::size_t residentBytes();

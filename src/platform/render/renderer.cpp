@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "platform/core/memory.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_batch_models.h"
 #include "platform/render/gl/gl_math.h"
 #include "platform/render/gl/gl_model_meshes.h"
 #include "platform/render/gl/gl_post.h"
+#include "platform/render/gl/gl_program.h"
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_scene_pass.h"
 #include "platform/render/gl/ui_painter.h"
@@ -30,6 +33,9 @@ namespace {
 // will need: each draw call hands the freed heap back (gl::setReturnMemoryAfterDraws). About 130 draw
 // calls a frame at a few tens of microseconds each.
 constexpr int kReturnMemoryDrawFrames = 3;
+// New pages touched in a frame (4 kB each) that tell of a shader compile: one brings back several
+// megabytes of the compiler's code alone, while a frame of the same state touches almost none.
+constexpr uint64_t kCompilePages = 256;
 
 float sceneScale(int quality) {
     if (quality <= 0) return 0.5f;
@@ -335,7 +341,9 @@ void Renderer::draw() {
     if (width <= 0 || height <= 0) return;
     stats_ = {};
     const unsigned long returnsBefore = gl::memoryReturnsAfterDraws();
-    gl::setReturnMemoryAfterDraws(engine_.framesSinceSceneSwitch() < kReturnMemoryDrawFrames);
+    const bool returnAfterEachDraw = engine_.framesSinceSceneSwitch() < kReturnMemoryDrawFrames;
+    const uint64_t faultsBefore = threadPageFaults();
+    gl::setReturnMemoryAfterDraws(returnAfterEachDraw);
     stats_.quality = qualityOverride_ >= 0 ? std::min(qualityOverride_, QualitySettings::count() - 1)
                                            : QualitySettings::level();
     drawWorld(width, height, stats_.quality);
@@ -343,6 +351,9 @@ void Renderer::draw() {
     painter_->paint(engine_, width, height);
     stats_.interfaceDrawCalls = painter_->drawCalls();
     gl::setReturnMemoryAfterDraws(false);
+    // A later frame that meets new state has the driver compile too: it touches megabytes it had not
+    // (the compiler's code comes back in, its scratch is fresh), and gives them back at its end.
+    if (!returnAfterEachDraw && threadPageFaults() - faultsBefore > kCompilePages) gl::returnMemoryNow();
     stats_.memoryReturns = int(gl::memoryReturnsAfterDraws() - returnsBefore);
     ++framesDrawn_;
 }

@@ -94,13 +94,16 @@ constexpr const char* kShaderCompilerLibrary = "libLLVM";
 
 void setReturnMemoryAfterDraws(bool on) { returnMemoryAfterDraws = on; }
 
-void drawn() {
-    if (!returnMemoryAfterDraws) return;
+void returnMemoryNow() {
     returnFreedMemory();
     // The compiler's code is loaded again, page by page, by the next compile that needs it; kept
     // resident it would sit under every compile's scratch at the peak and stay for the whole run.
     releaseLibraryCode(kShaderCompilerLibrary);
     ++memoryReturns;
+}
+
+void drawn() {
+    if (returnMemoryAfterDraws) returnMemoryNow();
 }
 
 unsigned long memoryReturnsAfterDraws() { return memoryReturns; }

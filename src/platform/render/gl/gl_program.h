@@ -38,6 +38,8 @@ private:
 void setReturnMemoryAfterDraws(bool on);
 // Called after each draw call.
 void drawn();
+// Hands the freed heap and the compiler's code back now, as drawn() does while asked to.
+void returnMemoryNow();
 // How many draws have handed memory back so far.
 unsigned long memoryReturnsAfterDraws();
 
