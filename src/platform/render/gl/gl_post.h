@@ -10,10 +10,8 @@
 
 namespace engine::gl {
 
-// The dirt's pass draws only cells of this many pixels square that have dirt in them. At 8 (the
-// rasteriser's blocks are 4 pixels square, so no block is shaded in part) the cells of the game's dirt
-// cover half a 1280x720 screen; at 32 they covered 62%.
-inline constexpr int kDirtCell = 8;
+// The dirt's pass draws only cells of this many pixels square that have dirt in them.
+inline constexpr int kDirtCell = 32;
 // The parts of a width x height picture that the dirt image, filtered up to that size, leaves not
 // black: two triangles per run of dirty cells along a row, as x, y pairs in clip space (rows from the
 // bottom, as the picture's). Empty when nothing is dirty.
