@@ -29,7 +29,6 @@
 #include "platform/render/gl/gl_resources.h"
 #include "platform/render/gl/gl_shadow.h"
 #include "platform/render/gl/gl_text.h"
-#include "platform/render/gl/gl_scene_pass.h"
 #include "platform/render/gl/gl_sky.h"
 #include "platform/render/gl/primitive_meshes.h"
 #include "platform/render/gl/ui_painter.h"
@@ -1112,48 +1111,6 @@ TEST_F(RenderGl, AnObjectPastTheShadowsFadeIsDrawnWithoutTheLookup) {
     EXPECT_GT(countPixels(img, [](int r, int g, int b) { return r > 120 && g > 60 && b < 90 && r > b + 60; }), 0);
 }
 
-// The ground reaches to the horizon: its rows that show it only past the shadows' fade are drawn
-// without the lookup, and a shadow just before that distance is still there.
-TEST_F(RenderGl, TheGroundPastTheShadowsIsDrawnWithoutTheLookupAndTheShadowsBeforeStay) {
-    camera({0, 2, 0});
-    sun({0, -1, 0.15f});
-    mesh("Ground", "plane", {0, 0, 0}, {400, 1, 400}, {0.8f, 0.8f, 0.8f, 1});
-    frame();
-    EXPECT_EQ(renderer->stats().drawCalls, 2) << "the near rows and the far ones";
-    const ImageData bare = frame();
-    // A long roof over the ground from 26 to 39 m ahead: its shadow reaches the last row before those
-    // past 40 m.
-    mesh("Roof", "box", {0, 4, 32.5f}, {8, 0.3f, 13}, {0.3f, 0.3f, 0.3f, 1});
-    const ImageData shaded = frame();
-    int darker = 0, lowest = -1;
-    for (int y = 0; y < shaded.height; ++y)
-        for (int x = 0; x < shaded.width; ++x) {
-            size_t i = (size_t(y) * size_t(shaded.width) + size_t(x)) * 4;
-            // The roof itself stands above the horizon, in the upper half.
-            if (y > shaded.height / 2 && shaded.rgba[i] + 25 < bare.rgba[i]) {
-                ++darker;
-                lowest = std::max(lowest, y);
-            }
-        }
-    EXPECT_GT(darker, 100) << "pixels of ground in the roof's shadow";
-    // The last row before the far ones shows the ground at about 37 m, where the shadow has faded to
-    // a quarter of its strength; it must still be there.
-    const int lastNearRow = shaded.height - 1 - engine::gl::ScenePass::rowPast(
-        [&] {
-            engine::gl::SceneView v;
-            v.cameraPosition = {0, 2, 0};
-            v.aspect = float(shaded.width) / float(shaded.height);
-            return v;
-        }(),
-        0.0f, 40.0f, shaded.height) + 1;
-    int shadowedThere = 0;
-    for (int x = 0; x < shaded.width; ++x) {
-        size_t i = (size_t(lastNearRow) * size_t(shaded.width) + size_t(x)) * 4;
-        if (shaded.rgba[i] + 10 < bare.rgba[i]) ++shadowedThere;
-    }
-    EXPECT_GT(shadowedThere, 10) << "row " << lastNearRow << "; lowest shadowed row " << lowest;
-}
-
 TEST_F(RenderGl, SurfaceTexturesAreUploadedWithMipmaps) {
     ImageData img = engine::makeProceduralTexture("asphalt").image;
     ASSERT_EQ(img.width, 256);
@@ -1396,8 +1353,7 @@ TEST_F(RenderGl, ManyBoxesOfOneMaterialTakeOneDrawCall) {
     mesh("Ground", "plane", {0, 0, 0}, {100, 1, 100}, {0.3f, 0.6f, 0.3f, 1}, "grass");
     mesh("Pole", "cylinder", {0, 1, 0}, {0.2f, 2, 0.2f}, Color::white());
     frame();
-    // The ground in two draws: its rows past the shadows' reach without the shadow lookup.
-    EXPECT_EQ(renderer->stats().drawCalls, 4);
+    EXPECT_EQ(renderer->stats().drawCalls, 3);
 }
 
 TEST_F(RenderGl, ObjectsOutsideTheViewAreCulled) {

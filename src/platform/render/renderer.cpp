@@ -111,8 +111,6 @@ void Renderer::collect(GameObject& obj) {
             // The ground itself and other flat sheets throw no shadow worth drawing.
             item.castsShadow = mf->shape() != MeshShape::Plane;
             item.background = mf->shape() == MeshShape::Plane;
-            // A plane has no height: its bounds are a sheet, not the unit cube of the other shapes.
-            if (item.background) item.boundsSize = {1, 0, 1};
             items_.push_back(item);
         }
     }

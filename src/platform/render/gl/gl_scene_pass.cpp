@@ -160,16 +160,6 @@ bool liesFlat(const DrawItem& it) {
     return height <= 0.5f && extent >= 2.0f;
 }
 
-// The highest point of the item's scaled and turned box.
-float topOf(const DrawItem& it) {
-    const float half[3] = {0.5f * std::abs(it.boundsSize.x * it.scale.x), 0.5f * std::abs(it.boundsSize.y * it.scale.y),
-                           0.5f * std::abs(it.boundsSize.z * it.scale.z)};
-    const Vec3 axes[3] = {it.rotation.rotate({1, 0, 0}), it.rotation.rotate({0, 1, 0}), it.rotation.rotate({0, 0, 1})};
-    Vec3 centre = it.position + it.rotation.rotate({it.boundsCentre.x * it.scale.x, it.boundsCentre.y * it.scale.y,
-                                                    it.boundsCentre.z * it.scale.z});
-    return centre.y + std::abs(axes[0].y) * half[0] + std::abs(axes[1].y) * half[1] + std::abs(axes[2].y) * half[2];
-}
-
 // Half the scaled diagonal of the mesh's box bounds it.
 void boundingSphere(const DrawItem& it, Vec3& centre, float& radius) {
     Vec3 size{it.boundsSize.x * it.scale.x, it.boundsSize.y * it.scale.y, it.boundsSize.z * it.scale.z};
@@ -306,25 +296,6 @@ void ScenePass::bindInstances(const GpuMesh& mesh, int first) {
                           at(offsetof(Instance, scale)));
     glVertexAttribPointer(kAttrInstanceColor, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           at(offsetof(Instance, color)));
-}
-
-int ScenePass::rowPast(const SceneView& view, float top, float distance, int rows) {
-    // The ray through a point of the picture at (x, y) in clip space runs along f + y t u + x t a r
-    // (forward, up and right of the camera, t the tangent of half the field of view, a the aspect), and
-    // meets the height `top` at the distance (camera height - top) / -(its rise) along the view. The
-    // distance grows with y: it is at least `distance` where the rise is at least -(camera height -
-    // top) / distance at both sides of the picture.
-    const Vec3 f = view.cameraRotation.rotate({0, 0, 1}), u = view.cameraRotation.rotate({0, 1, 0}),
-               r = view.cameraRotation.rotate({1, 0, 0});
-    const float above = view.cameraPosition.y - top;
-    const float t = std::tan(0.5f * view.fovY * 3.14159265f / 180.0f);
-    if (above <= 0 || distance <= 0 || u.y <= 1e-3f || t <= 0) return rows;
-    const float rise = -above / distance;
-    const float y = (rise - f.y + t * view.aspect * std::abs(r.y)) / (t * u.y);
-    // Pixels are sampled at their centres: row j at y = 2 (j + 0.5) / rows - 1.
-    const float row = std::ceil(0.5f * (y + 1.0f) * float(rows) - 0.5f);
-    if (!(row < float(rows))) return rows;
-    return row <= 0 ? 0 : int(row);
 }
 
 LightFrustum ScenePass::shadowBox(const SceneView& view) {
@@ -511,9 +482,8 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
         if (runs_.empty() || runs_.back().mesh != it->mesh || runs_.back().texture != tex ||
             runs_.back().blended != blended || runs_.back().receivesShadow != receiving ||
             runs_.back().ground != ground)
-            runs_.push_back({it->mesh, tex, int(instances_.size()), 0, blended, receiving, ground, topOf(*it)});
+            runs_.push_back({it->mesh, tex, int(instances_.size()), 0, blended, receiving, ground});
         runs_.back().count++;
-        runs_.back().top = std::max(runs_.back().top, topOf(*it));
         instances_.push_back(instanceOf(*it));
     }
 
@@ -561,56 +531,33 @@ void ScenePass::draw(const SceneView& view, std::vector<DrawItem>& items) {
     glBindVertexArray(0);
 }
 
-void ScenePass::drawRun(const Run& r, const Lit& program, const SceneView& view, const Lit*& current,
-                        const TextureLibrary::Entry*& boundTexture) {
-    if (&program != current) {
-        setCommon(program.program, program.u, view);
-        current = &program;
-        boundTexture = nullptr;
-        if (!r.texture) glUniform2f(program.u.uvMode, 0.0f, 1.0f);
-    }
-    if (r.texture && r.texture != boundTexture) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, r.texture->texture->id());
-        bool tiled = r.texture->mapping == TextureMapping::Tiled;
-        glUniform2f(program.u.uvMode, tiled ? 1.0f : 0.0f, 1.0f / std::max(r.texture->tileMetres, 1e-3f));
-        boundTexture = r.texture;
-    }
-    bindInstances(*r.mesh, r.first);
-    glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
-    drawn();
-    stats_.drawCalls++;
-    stats_.triangles += long(r.mesh->indexCount() / 3) * r.count;
-}
-
 void ScenePass::drawRuns(const SceneView& view, bool blended) {
     const Lit* current = nullptr;
     const TextureLibrary::Entry* boundTexture = nullptr;
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
     for (const Run& r : runs_) {
         if (r.blended != blended) continue;
         // Shadows are on only once their variants are built; a plain variant that failed to build
         // on first use (the reason is logged) leaves its runs undrawn.
         const Lit* want = lit(r.texture != nullptr, r.receivesShadow ? variant_ : 0, r.ground);
         if (!want) continue;
-        // The ground and the streets reach from under the camera to the horizon: the rows that show
-        // them only past the shadows' fade, where every pixel is in full sun, are drawn without the
-        // lookup (the same picture for less).
-        const Lit* sunlit = r.receivesShadow && !r.blended ? lit(r.texture != nullptr, 0, true) : nullptr;
-        const int split = sunlit ? rowPast(view, r.top, view.shadowDistance, viewport[3]) : viewport[3];
-        if (split >= viewport[3]) {
-            drawRun(r, *want, view, current, boundTexture);
-            continue;
+        if (want != current) {
+            setCommon(want->program, want->u, view);
+            current = want;
+            boundTexture = nullptr;
+            if (!r.texture) glUniform2f(want->u.uvMode, 0.0f, 1.0f);
         }
-        glEnable(GL_SCISSOR_TEST);
-        if (split > 0) {
-            glScissor(viewport[0], viewport[1], viewport[2], split);
-            drawRun(r, *want, view, current, boundTexture);
+        if (r.texture && r.texture != boundTexture) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, r.texture->texture->id());
+            bool tiled = r.texture->mapping == TextureMapping::Tiled;
+            glUniform2f(want->u.uvMode, tiled ? 1.0f : 0.0f, 1.0f / std::max(r.texture->tileMetres, 1e-3f));
+            boundTexture = r.texture;
         }
-        glScissor(viewport[0], viewport[1] + split, viewport[2], viewport[3] - split);
-        drawRun(r, *sunlit, view, current, boundTexture);
-        glDisable(GL_SCISSOR_TEST);
+        bindInstances(*r.mesh, r.first);
+        glDrawElementsInstanced(GL_TRIANGLES, r.mesh->indexCount(), GL_UNSIGNED_SHORT, nullptr, r.count);
+        drawn();
+        stats_.drawCalls++;
+        stats_.triangles += long(r.mesh->indexCount() / 3) * r.count;
     }
 }
 

@@ -106,7 +106,6 @@ private:
         // Fogged per pixel: lies flat (maybe far along the view), or shadows reach objects at this level
         // and the fog is per pixel in their programs.
         bool ground;
-        float top = 0;  // the highest point of the run's objects, world metres
     };
     struct Uniforms {
         int viewProjection = -1, towardsSun = -1, sunColor = -1, ambient = -1, uvMode = -1, texture = -1;
@@ -122,21 +121,12 @@ private:
         bool tried = false, built = false;
     };
     static int shadowVariant(int samples);  // 0 none, 1 and 2 for 1 and 4 samples
-public:
-    // The first row of a target `rows` high (counted from the bottom) from which every point the camera
-    // sees at or below the height `top` lies at least `distance` along the view: the rows from it up
-    // show such surfaces only past that distance. `rows` where there is no such row in the picture.
-    static int rowPast(const SceneView& view, float top, float distance, int rows);
-
-private:
     // Built on first use, so that a renderer that never draws shadows never compiles their programs;
     // null when the program cannot be built.
     Lit* lit(bool textured, int variant, bool ground);
     void locate(Program& p, Uniforms& u);
     void setCommon(const Program& p, const Uniforms& u, const SceneView& view);
     void drawRuns(const SceneView& view, bool blended);
-    void drawRun(const Run& r, const Lit& program, const SceneView& view, const Lit*& current,
-                 const TextureLibrary::Entry*& boundTexture);
     void bindInstances(const GpuMesh& mesh, int first);
     // Finds the casters in the light's box and draws the map when they or the box changed.
     void updateShadowMap(const SceneView& view, const std::vector<DrawItem>& items);
