@@ -1,5 +1,5 @@
 #pragma once
-// Handing memory the process has freed back to the system.
+// Handing memory back to the system: freed heap and idle library code; and what the process holds.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -27,7 +27,9 @@ struct RenderStats {
     long shadowTriangles = 0;
     bool sunDrawn = false;  // the sun's square lay in the view (its program is built on first need)
     bool hadCamera = false;
-    // Each draw call handed the freed heap back (the first frames after a scene switch): how many did.
+    // Times the frame handed the freed heap and the shader compiler's code back: after each draw call in
+    // the first frames after a scene switch, once at the end of a later frame in which the driver
+    // compiled, none otherwise.
     int memoryReturns = 0;
     // The world was drawn into a picture of its own and copied to the window (scaled or smoothed).
     bool offscreen = false;

@@ -40,7 +40,7 @@ void setReturnMemoryAfterDraws(bool on);
 void drawn();
 // Hands the freed heap and the compiler's code back now, as drawn() does while asked to.
 void returnMemoryNow();
-// How many draws have handed memory back so far.
+// How many times memory has been handed back so far, by drawn() or returnMemoryNow().
 unsigned long memoryReturnsAfterDraws();
 
 }  // namespace engine::gl
