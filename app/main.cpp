@@ -192,6 +192,10 @@ int main(int argc, char** argv) {
     cli.add_option("--model-distance", previewDistance, "With --model: the camera's distance in metres");
     cli.add_flag("--render-bench", renderBench,
                  "Render offscreen as fast as possible; prints a last line \"fps F\"");
+    long benchFrames = 0;
+    cli.add_option("--frames", benchFrames,
+                   "With --render-bench: time this many frames instead of --seconds of wall-clock time")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--quality", quality, "Rendering quality level 0..5 (default: the saved setting)")
         ->check(CLI::Range(0, 5));
 
@@ -255,7 +259,8 @@ int main(int argc, char** argv) {
                 app::buildModelPreview(e, previewModel, previewYaw, previewDistance);
             };
         if (renderBench)
-            return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, quality < 0 ? 2 : quality, ro);
+            return app::runRenderBench(*session, seconds < 0 ? 5.0 : seconds, benchFrames, quality < 0 ? 2 : quality,
+                                       ro);
         return app::runScreenshot(*session, screenshot, seconds < 0 ? 4.0 : seconds, ro);
     }
 #endif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "backends.h"
@@ -324,7 +325,16 @@ bool OffscreenPicture::capture(const std::string& file, std::string* why) {
     return engine::writePng(file, r.readPixels(), why);
 }
 
-int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options) {
+namespace {
+// Seconds of processor time this process has used, over all its threads: the software rasteriser's too.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+}  // namespace
+
+int runRenderBench(Session& session, double seconds, long frameCount, int quality, const RenderOptions& options) {
     engine::Engine& e = session.engine();
     engine::WindowOptions wo = offscreenWindow(options);
     Stage st;
@@ -339,9 +349,10 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     }
     using Clock = std::chrono::steady_clock;
     auto begin = Clock::now();
+    const double processorBegin = processorSeconds();
     long frames = 0, triangles = 0, shadowTriangles = 0, sunFrames = 0;
     double elapsed = 0;
-    while (elapsed < seconds && !e.quitRequested()) {
+    while ((frameCount > 0 ? frames < frameCount : elapsed < seconds) && !e.quitRequested()) {
         e.frame(kFixedFrame);
         st.window->swap();
         ++frames;
@@ -363,6 +374,9 @@ int runRenderBench(Session& session, double seconds, int quality, const RenderOp
     if (frames > 0)
         std::printf("triangles a frame %ld world, %ld shadow map; the sun in view in %ld frames\n",
                     triangles / frames, shadowTriangles / frames, sunFrames);
+    // Below the number of cores the rasteriser may use, the frame waited on something else.
+    const double processor = processorSeconds() - processorBegin;
+    std::printf("processor %.2f s, %.2f cores busy\n", processor, elapsed > 0 ? processor / elapsed : 0.0);
     std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);
     std::fflush(stdout);
     return 0;

@@ -24,10 +24,11 @@ int runWindowed(Session& session, const RenderOptions& options);
 // Runs `seconds` of game time at 1/60 s frames on SDL's offscreen driver and writes the last frame as
 // a PNG of options.width x options.height (1280x720 by default).
 int runScreenshot(Session& session, const std::string& file, double seconds, const RenderOptions& options);
-// Draws frames as fast as possible for `seconds` of wall-clock time, offscreen, without vsync, at the
-// given quality level, the game advancing 1/60 s per frame; the last line on standard output is
-// "fps F" with one decimal.
-int runRenderBench(Session& session, double seconds, int quality, const RenderOptions& options);
+// Draws frames as fast as possible for `seconds` of wall-clock time, or `frames` frames when that is
+// above 0 (the same work for every build, to compare two), offscreen, without vsync, at the given
+// quality level, the game advancing 1/60 s per frame; the last line on standard output is "fps F" with
+// one decimal, after the processor time the frames took.
+int runRenderBench(Session& session, double seconds, long frames, int quality, const RenderOptions& options);
 
 // An offscreen window of options.width x options.height over the session's engine for runs whose frames
 // are driven by someone else (scripts): nothing is drawn until a picture is asked for.

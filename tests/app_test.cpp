@@ -142,6 +142,21 @@ TEST_F(AppTest, RenderBenchEndsWithTheFramesPerSecond) {
     }
 }
 
+// Given a number of frames, the bench draws exactly that many, whatever the time they take, and says
+// how busy it kept the processor over them.
+TEST_F(AppTest, RenderBenchTimesTheFramesItIsGiven) {
+    GameRun run = runGame({"--render-bench", "--level", "1", "--quality", "2", "--frames", "4", "--data-dir", data()});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("\nframes 4 in "), std::string::npos) << run.out;
+    const size_t at = run.out.find("\nprocessor ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    double processor = -1, cores = -1;
+    EXPECT_EQ(std::sscanf(run.out.c_str() + at, "\nprocessor %lf s, %lf cores busy", &processor, &cores), 2);
+    EXPECT_GT(processor, 0.0);
+    EXPECT_GT(cores, 0.0);
+    EXPECT_NE(runGame({"--render-bench", "--frames", "0", "--data-dir", data()}).exitCode, 0);
+}
+
 // The rendering benchmark in a level measures what a player at that quality sees: at 5 the lens dirt
 // the options' setter turns on, at 4 none; and the player's own stored choice survives the run.
 TEST_F(AppTest, RenderBenchInALevelDrawsWhatThePlayerAtThatQualitySees) {
