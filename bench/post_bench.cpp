@@ -91,7 +91,7 @@ void runPost(benchmark::State& state, Pass pass) {
         else
             stage.post->present(*stage.source, kWidth, kHeight, pass == Pass::SmoothEdges);
     };
-    // The street under the dirt; shaders and the dirt's grid are made outside the timing.
+    // The street under the dirt; shaders and the stretched dirt are made outside the timing.
     stage.post->present(*stage.source, kWidth, kHeight, false);
     draw();
     glFinish();

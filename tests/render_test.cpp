@@ -1220,11 +1220,8 @@ TEST_F(RenderGl, QualityFiveShowsLensDirtOnlyWhenTheCameraHasItEnabled) {
     EXPECT_GT(middle.r, middle.g + 60);
 }
 
-// The dirt's pass draws only the cells of its grid with dirt in them, the dirt running between their
-// corners: the picture must come out as a pass over the whole screen with the dirt filtered up at every
-// pixel would leave it, grey * (1 + strength * tint * dirt), to within what the grid's straight runs
-// between corners miss of the filtered curve (a third of a level on average; up to nine at the rims
-// of the smudges, where the dirt stops short).
+// The dirt's pass draws only the cells with dirt in them: the picture must come out as a pass over the
+// whole screen would leave it, pixel for pixel: grey * (1 + strength * tint * the dirt filtered up).
 TEST_F(RenderGl, LensDirtDrawnOverItsCellsBrightensAsAWholeScreenPassWould) {
     GameObject* cam = camera({0, 0, -5}, {}, {0.6f, 0.6f, 0.6f, 1});
     cam->addComponent<engine::LensDirt>();
@@ -1245,37 +1242,29 @@ TEST_F(RenderGl, LensDirtDrawnOverItsCellsBrightensAsAWholeScreenPassWould) {
         float fx = u - float(x0), fy = v - float(y0);
         float top = red(x0, y0) + (red(x0 + 1, y0) - red(x0, y0)) * fx;
         float bottom = red(x0, y0 + 1) + (red(x0 + 1, y0 + 1) - red(x0, y0 + 1)) * fx;
-        return top + (bottom - top) * fy;
+        return std::round(top + (bottom - top) * fy);
     };
     const float strength = 0.45f * engine::gl::PostPass::kDirtTint[1];
-    int brightened = 0, far = 0;
-    double error = 0;
+    int brightened = 0, wrong = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             float want = 153.0f * (1.0f + strength * filtered(x, kHeight - 1 - y) / 255.0f);
             int got = pixelAt(img, x, y).g;
             if (got > 155) ++brightened;
-            error += std::abs(float(got) - want);
-            if (std::abs(float(got) - want) > 10.0f) ++far;
+            if (std::abs(float(got) - want) > 2.0f) ++wrong;
         }
     EXPECT_GT(brightened, kWidth * kHeight / 5);
-    EXPECT_EQ(far, 0);
-    EXPECT_LT(error / (kWidth * kHeight), 1.0);
-    // Cells without dirt are left out of the pass: on the game's screen its triangles cover well under
-    // the whole of it, and no more than a few hundred of them.
+    EXPECT_EQ(wrong, 0);
+    // Cells without dirt are left out of the pass: on the game's screen its quads cover well under the
+    // whole of it.
     constexpr int kScreenW = 1280, kScreenH = 720;
-    const engine::gl::DirtMesh mesh = engine::gl::dirtMesh(dirt, kScreenW, kScreenH);
-    ASSERT_EQ(mesh.indices.size() % 6, 0u);
+    std::vector<float> quads = engine::gl::dirtCells(dirt, kScreenW, kScreenH);
+    ASSERT_EQ(quads.size() % 12, 0u);
     double covered = 0;
-    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
-        const float* a = &mesh.vertices[size_t(mesh.indices[i]) * 3];
-        const float* b = &mesh.vertices[size_t(mesh.indices[i + 1]) * 3];
-        const float* c = &mesh.vertices[size_t(mesh.indices[i + 2]) * 3];
-        covered += 0.5 * std::abs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) * 0.25 * kScreenW * kScreenH;
-    }
+    for (size_t q = 0; q < quads.size(); q += 12)
+        covered += (quads[q + 2] - quads[q]) * 0.5 * kScreenW * (quads[q + 5] - quads[q + 1]) * 0.5 * kScreenH;
     EXPECT_LT(covered, 0.7 * kScreenW * kScreenH);
     EXPECT_GT(covered, 0.2 * kScreenW * kScreenH);
-    EXPECT_LT(mesh.indices.size() / 3, 8000u);
 }
 
 // In the first frames after a scene switch the driver compiles a program variant inside nearly every

@@ -74,78 +74,87 @@ void main() {
 }
 )";
 
-// The dirt's pass covers only the cells of its grid with dirt in them, given in clip space with the dirt
-// at each corner.
+// The dirt's pass covers only the parts of the screen with dirt in them, in quads given in clip space.
 constexpr const char* kDirtVertex = R"(
 layout(location = 0) in vec2 aPosition;
-layout(location = 1) in float aDirt;
-out float vDirt;
+out vec2 vUv;
 void main() {
-    vDirt = aDirt;
+    vUv = aPosition * 0.5 + 0.5;
     gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
 
 // Lens dirt over the finished picture, blended as picture * (1 + dirt): it shows where the picture is
 // bright, as light scattering on a smudged lens would, and needs no copy of the picture to read. The
-// dirt comes in from the grid's corners, one channel (it is one tint throughout): a software rasteriser
-// pays far more for a texture read at each pixel than for the blend, which was most of the pass.
+// dirt comes stretched to the output's size already, in one channel, so one nearest read of a byte
+// gets it.
 constexpr const char* kDirtFragment = R"(
+uniform sampler2D uDirt;
 uniform float uDirtStrength;
 uniform vec3 uDirtTint;
-in float vDirt;
+in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    fragColor = vec4(uDirtTint * (vDirt * uDirtStrength), 1.0);
+    float dirt = textureLod(uDirt, vUv, 0.0).r;
+    fragColor = vec4(uDirtTint * (dirt * uDirtStrength), 1.0);
 }
 )";
 
 }  // namespace
 
-DirtMesh dirtMesh(const ImageData& dirt, int width, int height) {
-    DirtMesh mesh;
-    if (dirt.empty() || width <= 0 || height <= 0) return mesh;
-    // The dirt as the texture unit would filter it up to the picture, at a point in pixels (rows from
-    // the bottom; the image's first row is the picture's bottom one): bilinear, clamped at the edges.
-    auto red = [&](int x, int y) {
-        x = std::clamp(x, 0, dirt.width - 1);
-        y = std::clamp(y, 0, dirt.height - 1);
-        return float(dirt.rgba[(size_t(y) * size_t(dirt.width) + size_t(x)) * 4]) / 255.0f;
+std::vector<float> dirtCells(const ImageData& dirt, int width, int height) {
+    std::vector<float> quads;
+    if (dirt.empty() || width <= 0 || height <= 0) return quads;
+    // The dirt's texels that a run of output pixels [p0, p1) reads when filtered up: for each pixel the
+    // two either side of its centre, clamped at the edges.
+    auto texels = [](int p0, int p1, int out, int in, int& t0, int& t1) {
+        auto at = [&](int p) { return (float(p) + 0.5f) * float(in) / float(out) - 0.5f; };
+        t0 = std::clamp(int(std::floor(at(p0))), 0, in - 1);
+        t1 = std::clamp(int(std::floor(at(p1 - 1))) + 1, 0, in - 1);
     };
-    auto filtered = [&](float px, float py) {
-        float u = px * float(dirt.width) / float(width) - 0.5f, v = py * float(dirt.height) / float(height) - 0.5f;
-        int x0 = int(std::floor(u)), y0 = int(std::floor(v));
-        float fx = u - float(x0), fy = v - float(y0);
-        float low = red(x0, y0) + (red(x0 + 1, y0) - red(x0, y0)) * fx;
-        float high = red(x0, y0 + 1) + (red(x0 + 1, y0 + 1) - red(x0, y0 + 1)) * fx;
-        return low + (high - low) * fy;
-    };
-    const float cell = float(width) / float(kDirtColumns);
-    const int columns = kDirtColumns, rows = std::max(1, int(std::ceil(float(height) / cell - 1e-3f)));
-    for (int r = 0; r <= rows; ++r)
+    auto clip = [](int p, int size) { return -1.0f + 2.0f * float(p) / float(size); };
+    const int columns = (width + kDirtCell - 1) / kDirtCell;
+    for (int y0 = 0; y0 < height; y0 += kDirtCell) {
+        const int y1 = std::min(height, y0 + kDirtCell);
+        int ty0, ty1;
+        texels(y0, y1, height, dirt.height, ty0, ty1);
+        int runStart = -1;
         for (int c = 0; c <= columns; ++c) {
-            float px = std::min(float(c) * cell, float(width)), py = std::min(float(r) * cell, float(height));
-            mesh.vertices.insert(mesh.vertices.end(), {-1.0f + 2.0f * px / float(width),
-                                                       -1.0f + 2.0f * py / float(height), filtered(px, py)});
+            bool dirty = false;
+            if (c < columns) {
+                const int x0 = c * kDirtCell, x1 = std::min(width, x0 + kDirtCell);
+                int tx0, tx1;
+                texels(x0, x1, width, dirt.width, tx0, tx1);
+                for (int ty = ty0; ty <= ty1 && !dirty; ++ty)
+                    for (int tx = tx0; tx <= tx1 && !dirty; ++tx)
+                        dirty = dirt.rgba[(size_t(ty) * size_t(dirt.width) + size_t(tx)) * 4] != 0;
+            }
+            if (dirty && runStart < 0) runStart = c;
+            if (!dirty && runStart >= 0) {
+                // One quad for the run of dirty cells along the row.
+                const float l = clip(runStart * kDirtCell, width), r = clip(std::min(width, c * kDirtCell), width);
+                const float b = clip(y0, height), t = clip(y1, height);
+                quads.insert(quads.end(), {l, b, r, b, r, t, l, b, r, t, l, t});
+                runStart = -1;
+            }
         }
-    auto at = [&](int c, int r) { return uint32_t(r * (columns + 1) + c); };
-    auto value = [&](uint32_t i) { return mesh.vertices[size_t(i) * 3 + 2]; };
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const uint32_t a = at(c, r), b = at(c + 1, r), d = at(c + 1, r + 1), e = at(c, r + 1);
-            // The dirt inside a cell runs between its corners': clean corners, a clean cell.
-            if (value(a) <= 0 && value(b) <= 0 && value(d) <= 0 && value(e) <= 0) continue;
-            mesh.indices.insert(mesh.indices.end(), {a, b, d, a, d, e});
-        }
-    return mesh;
+    }
+    return quads;
 }
 
 PostPass::~PostPass() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (dirtVao_) glDeleteVertexArrays(1, &dirtVao_);
-    if (dirtVertices_) glDeleteBuffers(1, &dirtVertices_);
-    if (dirtIndices_) glDeleteBuffers(1, &dirtIndices_);
+    if (dirtQuads_) glDeleteBuffers(1, &dirtQuads_);
     if (nearest_) glDeleteSamplers(1, &nearest_);
+    releaseDirt();
+}
+
+void PostPass::releaseDirt() {
+    if (dirtFramebuffer_) glDeleteFramebuffers(1, &dirtFramebuffer_);
+    if (dirtStretched_) glDeleteTextures(1, &dirtStretched_);
+    dirtFramebuffer_ = dirtStretched_ = 0;
+    dirtWidth_ = dirtHeight_ = 0;
 }
 
 bool PostPass::build(Variant& v, const char* name, const char* defines, std::string* error) {
@@ -153,11 +162,13 @@ bool PostPass::build(Variant& v, const char* name, const char* defines, std::str
     if (!v.program.build(name, v.dirtOnly ? kDirtVertex : kFullScreenVertex, fragment.c_str(), error))
         return false;
     v.source = v.program.uniform("uSource");
+    v.dirt = v.program.uniform("uDirt");
     v.dirtStrength = v.program.uniform("uDirtStrength");
     v.dirtTint = v.program.uniform("uDirtTint");
     v.program.use();
     if (v.source >= 0) glUniform1i(v.source, 0);
-    // The dirt's green and blue are its red scaled by these.
+    if (v.dirt >= 0) glUniform1i(v.dirt, 0);
+    // The dirt texture's green and blue are its red scaled by these.
     if (v.dirtTint >= 0) glUniform3f(v.dirtTint, kDirtTint[0], kDirtTint[1], kDirtTint[2]);
     return true;
 }
@@ -188,34 +199,71 @@ PostPass::Variant* PostPass::ready(Variant& v, const char* name, const char* def
     return v.built ? &v : nullptr;
 }
 
-void PostPass::prepareDirt(int width, int height) {
-    if (dirtVao_ && dirtWidth_ == width && dirtHeight_ == height) return;
-    const DirtMesh mesh = dirtMesh(makeProceduralTexture("lens_dirt").image, width, height);
-    if (!dirtVao_) {
-        glGenVertexArrays(1, &dirtVao_);
-        glGenBuffers(1, &dirtVertices_);
-        glGenBuffers(1, &dirtIndices_);
-        glBindVertexArray(dirtVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, dirtVertices_);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 3 * sizeof(float),
-                              reinterpret_cast<void*>(2 * sizeof(float)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dirtIndices_);
-    } else {
-        glBindVertexArray(dirtVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, dirtVertices_);
+// Filtering the small dirt texture up to the screen at every pixel of every frame was a sixth of a
+// frame on a software rasteriser; filtered once into a screen-sized copy, the same picture costs a fetch.
+// The copy keeps one byte a pixel (the dirt is one tint throughout) and no depth buffer: at 1280x720
+// that is 0.9 MB instead of 7.4 MB.
+bool PostPass::stretchDirt(int width, int height) {
+    if (dirtStretched_ && dirtWidth_ == width && dirtHeight_ == height) return true;
+    releaseDirt();
+    // Made once for each screen size, for the stretch and for the cells; the small texture is needed
+    // only by the stretch.
+    const ImageData dirt = makeProceduralTexture("lens_dirt").image;
+    const Texture source(dirt, false);
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    glGenTextures(1, &dirtStretched_);
+    glBindTexture(GL_TEXTURE_2D, dirtStretched_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &dirtFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, dirtFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dirtStretched_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+        releaseDirt();
+        return false;
     }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(float)), mesh.vertices.data(),
-                 GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
-                 GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    dirtIndexCount_ = int(mesh.indices.size());
     dirtWidth_ = width;
     dirtHeight_ = height;
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    Variant* copy = ready(copy_, "copy", "");
+    if (copy) {
+        copy->program.use();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source.id());
+        glBindVertexArray(vao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        // Stretched once for a screen size, while the frames go through the dirt's own program.
+        copy_.program.release();
+        copy_.tried = false;
+        drawn();  // what the draw's compile and the program held
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    if (!copy) {
+        releaseDirt();
+        return false;
+    }
+    const std::vector<float> quads = dirtCells(dirt, width, height);
+    dirtVertices_ = int(quads.size() / 2);
+    if (!dirtVao_) {
+        glGenVertexArrays(1, &dirtVao_);
+        glGenBuffers(1, &dirtQuads_);
+        glBindVertexArray(dirtVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, dirtQuads_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+        glBindVertexArray(0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, dirtQuads_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(float)), quads.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
 }
 
 bool PostPass::present(const RenderTarget& source, int width, int height, bool smoothEdges) {
@@ -245,7 +293,7 @@ bool PostPass::overlayDirt(int width, int height, float strength) {
     dirtOver_.dirtOnly = true;
     Variant* v = ready(dirtOver_, "lens dirt", "");
     if (!v) return false;
-    prepareDirt(width, height);
+    if (!stretchDirt(width, height)) return false;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -255,9 +303,11 @@ bool PostPass::overlayDirt(int width, int height, float strength) {
     glBlendFunc(GL_DST_COLOR, GL_ONE);
     v->program.use();
     glUniform1f(v->dirtStrength, strength);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, dirtStretched_);
     glBindVertexArray(dirtVao_);
-    if (dirtIndexCount_ > 0) {
-        glDrawElements(GL_TRIANGLES, dirtIndexCount_, GL_UNSIGNED_INT, nullptr);
+    if (dirtVertices_ > 0) {
+        glDrawArrays(GL_TRIANGLES, 0, dirtVertices_);
         drawn();
     }
     glBindVertexArray(0);

@@ -2,7 +2,6 @@
 // The full-screen passes over the picture: bringing an offscreen scene image to the window (a plain,
 // upscaling copy, or edge smoothing in the manner of FXAA), and the lens-dirt overlay blended over
 // whatever the window holds.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,16 +10,12 @@
 
 namespace engine::gl {
 
-// The dirt's pass lays a grid of square cells over the picture, this many across, and draws the cells
-// with dirt in them, each as two triangles whose corners carry the dirt filtered up to that point.
-inline constexpr int kDirtColumns = 80;
-struct DirtMesh {
-    // x, y in clip space (rows from the bottom, as the picture's) and the dirt there, 0..1.
-    std::vector<float> vertices;
-    std::vector<uint32_t> indices;  // three a triangle
-};
-// The grid for a width x height picture; no triangles when nothing is dirty.
-DirtMesh dirtMesh(const ImageData& dirt, int width, int height);
+// The dirt's pass draws only cells of this many pixels square that have dirt in them.
+inline constexpr int kDirtCell = 32;
+// The parts of a width x height picture that the dirt image, filtered up to that size, leaves not
+// black: two triangles per run of dirty cells along a row, as x, y pairs in clip space (rows from the
+// bottom, as the picture's). Empty when nothing is dirty.
+std::vector<float> dirtCells(const ImageData& dirt, int width, int height);
 
 class PostPass {
 public:
@@ -42,22 +37,28 @@ public:
 private:
     struct Variant {
         Program program;
-        int source = -1, dirtStrength = -1, dirtTint = -1;
+        int source = -1, dirt = -1, dirtStrength = -1, dirtTint = -1;
         bool tried = false, built = false;
         bool dirtOnly = false;  // the dirt's own program rather than a pass over a source
     };
     bool build(Variant& v, const char* name, const char* defines, std::string* error);
     // Built on first use; null if it fails.
     Variant* ready(Variant& v, const char* name, const char* defines);
-    // The dirt's grid for a picture of this size, made once for each size.
-    void prepareDirt(int width, int height);
+    // False when the driver cannot draw the stretched copy: the frame goes without dirt.
+    bool stretchDirt(int width, int height);
+
+    void releaseDirt();
 
     Variant copy_, smooth_, dirtOver_;
     unsigned vao_ = 0;
     // Nearest filtering for the effects, which read the source at whole texels.
     unsigned nearest_ = 0;
-    unsigned dirtVao_ = 0, dirtVertices_ = 0, dirtIndices_ = 0;
-    int dirtWidth_ = 0, dirtHeight_ = 0, dirtIndexCount_ = 0;
+    // The dirt filtered to the output's size, one channel: the dirt's colour is one tint throughout.
+    unsigned dirtStretched_ = 0, dirtFramebuffer_ = 0;
+    int dirtWidth_ = 0, dirtHeight_ = 0;
+    // The dirty cells of that size (dirtCells), drawn by the dirt's pass.
+    unsigned dirtVao_ = 0, dirtQuads_ = 0;
+    int dirtVertices_ = 0;
 };
 
 }  // namespace engine::gl
