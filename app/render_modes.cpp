@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "backends.h"
 #include "onscreen_driving.h"
@@ -332,6 +333,34 @@ double processorSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
+
+// The frame rate over each run of this many frames, of which the bench gives the median and the
+// slowest run. On a machine shared with others the mean over the whole run follows their load; the
+// median run does much less, and a run is long enough to take in the alternation of short and long
+// frames that drawing one frame while preparing the next gives.
+constexpr size_t kFramesPerRun = 10;
+
+struct RunRates {
+    double median = 0, slowest = 0;
+};
+
+// From the seconds each frame took; a last run shorter than the others counts too.
+RunRates runRates(const std::vector<double>& frameSeconds) {
+    std::vector<double> rates;
+    for (size_t at = 0; at < frameSeconds.size(); at += kFramesPerRun) {
+        const size_t end = std::min(frameSeconds.size(), at + kFramesPerRun);
+        double took = 0;
+        for (size_t i = at; i < end; ++i) took += frameSeconds[i];
+        if (took > 0) rates.push_back(double(end - at) / took);
+    }
+    RunRates r;
+    if (rates.empty()) return r;
+    std::sort(rates.begin(), rates.end());
+    const size_t n = rates.size();
+    r.median = n % 2 ? rates[n / 2] : 0.5 * (rates[n / 2 - 1] + rates[n / 2]);
+    r.slowest = rates.front();
+    return r;
+}
 }  // namespace
 
 int runRenderBench(Session& session, double seconds, long frameCount, int quality, const RenderOptions& options) {
@@ -352,6 +381,7 @@ int runRenderBench(Session& session, double seconds, long frameCount, int qualit
     const double processorBegin = processorSeconds();
     long frames = 0, triangles = 0, shadowTriangles = 0, sunFrames = 0;
     double elapsed = 0;
+    std::vector<double> frameSeconds;
     while ((frameCount > 0 ? frames < frameCount : elapsed < seconds) && !e.quitRequested()) {
         e.frame(kFixedFrame);
         st.window->swap();
@@ -359,7 +389,9 @@ int runRenderBench(Session& session, double seconds, long frameCount, int qualit
         triangles += st.renderer->stats().triangles;
         shadowTriangles += st.renderer->stats().shadowTriangles;
         sunFrames += st.renderer->stats().sunDrawn ? 1 : 0;
+        const double before = elapsed;
         elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+        frameSeconds.push_back(elapsed - before);
     }
     const engine::RenderStats& s = st.renderer->stats();
     std::printf("quality %d\n", s.quality);
@@ -377,6 +409,9 @@ int runRenderBench(Session& session, double seconds, long frameCount, int qualit
     // Below the number of cores the rasteriser may use, the frame waited on something else.
     const double processor = processorSeconds() - processorBegin;
     std::printf("processor %.2f s, %.2f cores busy\n", processor, elapsed > 0 ? processor / elapsed : 0.0);
+    const RunRates rates = runRates(frameSeconds);
+    std::printf("fps over each %zu frames: median %.1f, slowest %.1f\n", kFramesPerRun, rates.median,
+                rates.slowest);
     std::printf("fps %.1f\n", elapsed > 0 ? double(frames) / elapsed : 0.0);
     std::fflush(stdout);
     return 0;
