@@ -106,13 +106,15 @@ void BM_PostSmoothEdges(benchmark::State& state) { runPost(state, Pass::SmoothEd
 void BM_PostLensDirtOverThePicture(benchmark::State& state) { runPost(state, Pass::LensDirt); }
 
 // On a shared machine the slowest repetitions say more about the neighbours than about the pass: the
-// fastest one is reported beside the usual mean and median.
+// fastest one is reported beside the usual mean and median. The passes run on the rasteriser's threads
+// while this one waits in glFinish: the iterations are counted by the clock on the wall, as by this
+// thread's processor time a repetition would run a hundred times longer than asked.
 double fastest(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK(BM_PostCopy)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PostSmoothEdges)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PostLensDirtOverThePicture)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PostCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PostSmoothEdges)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PostLensDirtOverThePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 }  // namespace
