@@ -156,22 +156,24 @@ TEST_F(AppTest, RenderBenchTimesTheFramesItIsGiven) {
     EXPECT_GT(cores, 0.0);
     EXPECT_NE(runGame({"--render-bench", "--frames", "0", "--data-dir", data()}).exitCode, 0);
 
-    // 25 frames are runs of 10, 10 and 5: the median run lies between the slowest and the fastest, and
-    // no run is slower than the whole run's slowest frame allows.
+    // 25 frames are runs of 10, 10 and 5, reported just before the last line: the median run is not
+    // slower than the slowest, and no run of at least 5 frames took longer than all 25 together.
     run = runGame({"--render-bench", "--level", "1", "--quality", "2", "--frames", "25", "--data-dir", data()});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const size_t runs = run.out.find("\nfps over each 10 frames: ");
+    const size_t timed = run.out.find("\nframes 25 in ");
     ASSERT_NE(runs, std::string::npos) << run.out;
+    ASSERT_NE(timed, std::string::npos) << run.out;
     double median = -1, slowest = -1, fps = -1, took = -1;
     ASSERT_EQ(std::sscanf(run.out.c_str() + runs, "\nfps over each 10 frames: median %lf, slowest %lf\nfps %lf",
                           &median, &slowest, &fps),
               3)
         << run.out;
-    ASSERT_EQ(std::sscanf(run.out.c_str() + run.out.find("\nframes 25 in "), "\nframes 25 in %lf s", &took), 1);
+    ASSERT_EQ(std::sscanf(run.out.c_str() + timed, "\nframes 25 in %lf s", &took), 1) << run.out;
     EXPECT_GT(slowest, 0.0);
     EXPECT_GE(median, slowest);
-    // The slowest run of at least 5 frames took no more than the whole 25.
-    EXPECT_GE(slowest, 5.0 / took * 0.98);
+    // Allowing for the printed figures' rounding: the time to 0.01 s, the rate to 0.1.
+    EXPECT_GE(slowest + 0.05, 5.0 / (took + 0.005));
 }
 
 // The rendering benchmark in a level measures what a player at that quality sees: at 5 the lens dirt
