@@ -27,7 +27,8 @@ int runScreenshot(Session& session, const std::string& file, double seconds, con
 // Draws frames as fast as possible for `seconds` of wall-clock time, or `frames` frames when that is
 // above 0 (the same work for every build, to compare two), offscreen, without vsync, at the given
 // quality level, the game advancing 1/60 s per frame; the last line on standard output is "fps F" with
-// one decimal, after the processor time the frames took.
+// one decimal, after the processor time the frames took and the median and slowest frame rate over
+// runs of 10 frames.
 int runRenderBench(Session& session, double seconds, long frames, int quality, const RenderOptions& options);
 
 // An offscreen window of options.width x options.height over the session's engine for runs whose frames
